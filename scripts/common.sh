@@ -1,0 +1,48 @@
+# Shared by the README's commands: build the tree, provide a display and a Wine prefix.
+# Sourced, not run. Sets BUILD, DISPLAY, WINEPREFIX; registers cleanup on exit.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-$ROOT/build}"
+JOBS="${JOBS:-$(nproc)}"
+
+pwt_build() {
+  bash "$ROOT/scripts/install-deps.sh"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null
+  cmake --build "$BUILD" -j "$JOBS"
+}
+
+PWT_XVFB_PID=""
+pwt_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    PWT_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+# A prefix initialised once per run, with its server kept alive so that no test pays for
+# starting it; everything started in it is ended on exit.
+pwt_wine_prefix() {
+  export WINEPREFIX="${WINEPREFIX:-$BUILD/wine/unit}"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 </dev/null
+  wineserver -p >/dev/null 2>&1 </dev/null || true
+}
+
+pwt_cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  # End-to-end tests make prefixes of their own under the build tree.
+  if [ -d "$BUILD/wine" ]; then
+    for p in "$BUILD"/wine/*/; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true; done
+  fi
+  if [ -n "$PWT_XVFB_PID" ]; then kill "$PWT_XVFB_PID" 2>/dev/null || true; fi
+}
+trap pwt_cleanup EXIT

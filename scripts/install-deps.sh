@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs everything a fresh Debian machine needs to build and run the monitor:
+# MinGW-w64 (posix threads), CMake, Wine (32 and 64 bit), Xvfb and screenshot tools,
+# clang for the native fuzz builds. Safe to run again; it skips what is there.
+set -euo pipefail
+
+need=()
+command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+command -v i686-w64-mingw32-windres >/dev/null || need+=(binutils-mingw-w64-i686)
+command -v x86_64-w64-mingw32-windres >/dev/null || need+=(binutils-mingw-w64-x86-64)
+command -v cmake >/dev/null || need+=(cmake)
+command -v ctest >/dev/null || need+=(cmake)
+command -v wine >/dev/null || need+=(wine wine32:i386 wine64)
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xauth >/dev/null || need+=(xauth)
+command -v xdpyinfo >/dev/null || need+=(x11-utils)
+command -v import >/dev/null || need+=(imagemagick)
+command -v clang++ >/dev/null || need+=(clang)
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+command -v python3 >/dev/null || need+=(python3)
+command -v ninja >/dev/null || need+=(ninja-build)
+
+if [ ${#need[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
