@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, starts a simulated printer, installs the
+# driver's parts into a fresh Wine prefix and runs the status window watching it.
+# Without a display the window is shown on a virtual one and screenshots are written to
+# build/artifacts/demo-*.png.
+source "$(dirname "$0")/common.sh"
+pwt_build
+HAD_DISPLAY="${DISPLAY:-}"
+pwt_display
+export WINEPREFIX="$BUILD/wine/demo"
+pwt_wine_prefix
+mkdir -p "$BUILD/artifacts"
+exec python3 "$ROOT/scripts/demo.py" --build "$BUILD" ${HAD_DISPLAY:+--interactive} "$@"
