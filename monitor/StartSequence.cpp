@@ -1,0 +1,3 @@
+#include "monitor/StartSequence.h"
+
+int RunStartSequence(HINSTANCE, const char*) { return 0; }
