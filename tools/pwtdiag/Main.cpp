@@ -1,0 +1,42 @@
+// pwtdiag: a console tool for support engineers. Each subcommand runs the program's own
+// code on the input it is given and prints what that code made of it.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/pwtdiag/DiagCommands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"cmdline", DiagCommandLine, "cmdline \"TEXT\"             options as pwtmon parses them"},
+    {"langsection", DiagLanguageSection, "langsection PROFILE LANGID   language section picked (LANGID in hex)"},
+#ifdef PWTDIAG_STATUS
+    {"decode", DiagDecode, "decode ...                  a status reply decoded"},
+    {"option", DiagOption, "option ...                  a failure code as a status"},
+#endif
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: pwtdiag COMMAND ...\n");
+    for (const Command& c : kCommands) std::fprintf(stderr, "  pwtdiag %s\n", c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    for (const Command& c : kCommands)
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+    return Usage();
+}
