@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The main job: a simulated printer, the driver's setup, and the status window watching it.
+
+Run by scripts/demo.sh, which builds the tree, provides a display and a Wine prefix. The
+printer goes through a few states; a screenshot of the desktop is written after each one
+to build/artifacts/demo-*.png. With --interactive the window stays until it is closed.
+"""
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import time
+
+MODEL = "LX-10"
+PRINTER = "Office Laser"
+PORT = "BARS1:"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wine(bindir, exe, *args, wait=True, timeout=120):
+    cmd = ["wine", os.path.join(bindir, exe), *args]
+    if not wait:
+        return subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+    return subprocess.run(cmd, stdin=subprocess.DEVNULL, timeout=timeout, capture_output=True, text=True)
+
+
+def screenshot(artifacts, name):
+    path = os.path.join(artifacts, f"demo-{name}.png")
+    subprocess.run(["import", "-window", "root", path], check=False, stdin=subprocess.DEVNULL)
+    print(f"screenshot: {path}")
+
+
+def control(port, line):
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall((line + "\n").encode())
+        try:
+            return s.recv(4096).decode(errors="replace").strip()
+        except socket.timeout:
+            return ""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--interactive", action="store_true")
+    args = ap.parse_args()
+    bindir = os.path.join(args.build, "bin")
+    artifacts = os.path.join(args.build, "artifacts")
+    os.makedirs(artifacts, exist_ok=True)
+
+    sim = None
+    sim_exe = os.path.join(bindir, "printersim.exe")
+    tcp, ctl = free_port(), free_port()
+    if os.path.exists(sim_exe):
+        sim = wine(bindir, "printersim.exe", "--port", str(tcp), "--model", MODEL, "--control", str(ctl), wait=False)
+        print(f"printersim: model {MODEL} on 127.0.0.1:{tcp}, control port {ctl}")
+    else:
+        print("printersim.exe is not built yet: the window will show a communication failure")
+
+    try:
+        r = wine(bindir, "pwtsetup.exe", "install", "--model", MODEL, "--printer", PRINTER, "--port", PORT,
+                 "--endpoint", f"127.0.0.1:{tcp}")
+        sys.stdout.write(r.stdout)
+        sys.stderr.write(r.stderr)
+        if r.returncode != 0:
+            print(f"pwtsetup failed with {r.returncode}")
+            return 1
+        install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
+        mon = subprocess.Popen(["wine", install, "/P", PRINTER], stdin=subprocess.DEVNULL)
+        time.sleep(8)
+        if mon.poll() is not None:
+            print(f"pwtmon ended with {mon.returncode} before a window was shown")
+            screenshot(artifacts, "end")
+            return 0 if mon.returncode == 0 else 1
+        screenshot(artifacts, "ready")
+        if sim is not None:
+            for state, name in (("set status 4011", "paper-out"), ("set toner 5", "toner-low"),
+                                ("set status 0", "ready-again")):
+                try:
+                    control(ctl, state)
+                except OSError as e:
+                    print(f"control port: {e}")
+                time.sleep(6)
+                screenshot(artifacts, name)
+        if args.interactive:
+            print("close the status window to end the demo")
+            mon.wait()
+        else:
+            mon.terminate()
+            mon.wait(timeout=10)
+        return 0
+    finally:
+        if sim is not None:
+            sim.terminate()
+            try:
+                sim.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                sim.kill()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
