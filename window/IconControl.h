@@ -1,0 +1,42 @@
+// CIconControl: a static control that shows one icon of the language module, or cycles
+// through a list of them every 500 ms (a blinking status icon is a list of two).
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+class CIconControl {
+public:
+    CIconControl() = default;
+    ~CIconControl();
+    CIconControl(const CIconControl&) = delete;
+    CIconControl& operator=(const CIconControl&) = delete;
+
+    BOOL Attach(HWND control);
+    HWND GetControl() const { return m_control; }
+    void SetModule(HMODULE module) { m_module = module; }
+    // The low 16 bits of each entry are an icon ID. Width and height 0: the icon's own size.
+    void SetIcons(const DWORD* entries, int count, int width = 0, int height = 0);
+    // One icon alone, or that icon alternating with `other`.
+    void SetIconPair(WORD icon, WORD other, bool alternate);
+
+    int GetCount() const { return static_cast<int>(m_icons.size()); }
+    WORD IconAt(int index) const { return index >= 0 && index < GetCount() ? LOWORD(m_icons[index]) : 0; }
+    int GetIndex() const { return m_index; }
+    bool IsCycling() const { return m_timer != 0; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void ShowIndex();
+    void Stop();
+
+    HWND m_control = nullptr;
+    UINT_PTR m_timer = 0;
+    HMODULE m_module = nullptr;
+    std::vector<DWORD> m_icons;
+    int m_index = 0;
+    int m_width = 0;
+    int m_height = 0;
+    WNDPROC m_previous = nullptr;
+    HICON m_shown = nullptr;  // the icon this control set last; destroyed when replaced
+};

@@ -1,0 +1,180 @@
+#include "window/PrinterPicture.h"
+
+#include <vector>
+
+#include "window/DibLayout.h"
+#include "window/ModelessDialog.h"
+#include "window/Subclass.h"
+
+CPrinterPicture::~CPrinterPicture() {
+    Stop();
+    DestroyIcons();
+    if (m_palette) ::DeleteObject(m_palette);
+    UnsubclassControl(m_control, WindowProc, m_previous);
+}
+
+HMODULE CPrinterPicture::Module() const { return m_module ? m_module : LanguageModule(); }
+
+BOOL CPrinterPicture::Attach(HWND control) {
+    if (m_control) return FALSE;
+    WNDPROC previous = SubclassControl(control, this, WindowProc);
+    if (!previous) return FALSE;
+    m_control = control;
+    m_previous = previous;
+    return TRUE;
+}
+
+void CPrinterPicture::SetIconSize(int width, int height) {
+    m_iconWidth = width;
+    m_iconHeight = height;
+}
+
+void CPrinterPicture::SetFrame(int bitmapId) {
+    if (bitmapId == m_bitmapId) return;
+    m_bitmapId = bitmapId;
+    if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+}
+
+void CPrinterPicture::Stop() {
+    if (m_timer && m_control) ::KillTimer(m_control, m_timer);
+    m_timer = 0;
+}
+
+void CPrinterPicture::DestroyIcons() {
+    for (HICON& icon : m_icons) {
+        if (icon) ::DestroyIcon(icon);
+        icon = nullptr;
+    }
+}
+
+void CPrinterPicture::SetOverlays(const int* ids, int count) {
+    if (count < 0) count = 0;
+    if (count > PICTURE_MAX_OVERLAYS) count = PICTURE_MAX_OVERLAYS;
+    if (count == m_overlayCount) {
+        bool same = true;
+        for (int i = 0; i < count && same; ++i) same = ids[i] == m_ids[i];
+        if (same) return;
+    }
+    m_phase = true;
+    for (int i = 0; i < PICTURE_MAX_OVERLAYS; ++i) m_ids[i] = i < count ? ids[i] : 0;
+    m_overlayCount = count;
+    Stop();
+    if (m_ids[0] != 0 && m_control) {
+        if (::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr)) m_timer = PICTURE_TIMER_ID;
+    }
+    DestroyIcons();
+    HMODULE module = Module();
+    for (int i = 0; i < count; ++i) {
+        if (m_ids[i] == 0) continue;
+        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
+                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
+    }
+    if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+}
+
+void CPrinterPicture::OnTimer() {
+    if (m_ids[0] == 0) return;
+    m_phase = !m_phase;
+    ::InvalidateRect(m_control, nullptr, TRUE);
+}
+
+void CPrinterPicture::OnPaint() {
+    HMODULE module = Module();
+    HRSRC found = m_bitmapId ? ::FindResourceA(module, MAKEINTRESOURCEA(m_bitmapId), MAKEINTRESOURCEA(2)) : nullptr;
+    const unsigned char* data = nullptr;
+    SDibLayout layout{};
+    if (found) {
+        HGLOBAL loaded = ::LoadResource(module, found);
+        data = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+        if (data) layout = ParseDibLayout(data, ::SizeofResource(module, found));
+    }
+    PAINTSTRUCT ps;
+    if (!data || !layout.ok) {
+        ::BeginPaint(m_control, &ps);
+        ::EndPaint(m_control, &ps);
+        return;
+    }
+    m_header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
+
+    HDC screen = ::GetDC(m_control);
+    bool wantPalette = false;
+    if (screen) {
+        int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+        wantPalette = WantsPalette(layout.colours, bits, (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0);
+        ::ReleaseDC(m_control, screen);
+    }
+    std::vector<unsigned char> paletteBlock;
+    if (wantPalette) {
+        paletteBlock.resize(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+        auto* lp = reinterpret_cast<LOGPALETTE*>(paletteBlock.data());
+        lp->palVersion = 0x300;
+        lp->palNumEntries = 256;
+        const unsigned char* table = data + (layout.core ? 12 : m_header->biSize);
+        for (int i = 0; i < 256; ++i) {
+            const unsigned char* e = table + i * layout.entrySize;
+            bool inTable = static_cast<size_t>(i) < layout.tableEntries;
+            lp->palPalEntry[i].peRed = inTable ? e[2] : 0;
+            lp->palPalEntry[i].peGreen = inTable ? e[1] : 0;
+            lp->palPalEntry[i].peBlue = inTable ? e[0] : 0;
+            lp->palPalEntry[i].peFlags = 0;
+        }
+    }
+
+    int height = layout.height < 0 ? -layout.height : layout.height;
+    RECT client;
+    ::GetClientRect(m_control, &client);
+    if (client.right != layout.width || client.bottom != height) SetClientSize(m_control, layout.width, height);
+
+    HDC dc = ::BeginPaint(m_control, &ps);
+    HPALETTE oldPalette = nullptr;
+    if (dc && !paletteBlock.empty()) {
+        m_palette = ::CreatePalette(reinterpret_cast<LOGPALETTE*>(paletteBlock.data()));
+        if (m_palette) {
+            oldPalette = ::SelectPalette(dc, m_palette, FALSE);
+            ::RealizePalette(dc);
+        }
+    }
+    if (dc) {
+        HBITMAP ddb = ::CreateDIBitmap(dc, m_header, CBM_INIT, data + layout.bitsOffset,
+                                       reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS);
+        if (ddb) {
+            HDC memory = ::CreateCompatibleDC(dc);
+            if (memory) {
+                CSelectObject select(memory, ddb);
+                ::BitBlt(dc, 0, 0, m_iconWidth, m_iconHeight, memory, 0, 0, SRCCOPY);
+            }
+            if (memory) ::DeleteDC(memory);
+            ::DeleteObject(ddb);
+        }
+    }
+    if (m_palette) {
+        if (oldPalette) ::SelectPalette(dc, oldPalette, FALSE);
+        ::DeleteObject(m_palette);
+        m_palette = nullptr;
+    }
+    if (dc && m_phase && m_ids[0] != 0 && m_icons[0]) {
+        for (HICON icon : m_icons)
+            if (icon) ::DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    }
+    ::EndPaint(m_control, &ps);
+    m_header = nullptr;
+}
+
+LRESULT CALLBACK CPrinterPicture::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CPrinterPicture* self = SubclassObject<CPrinterPicture>(window);
+    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        self->OnPaint();
+        break;
+    case WM_TIMER:
+        if (self->m_timer && wParam == self->m_timer) {
+            self->OnTimer();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+}

@@ -1,0 +1,51 @@
+// CPrinterPicture: the printer drawn from a bitmap of the language module, with the icons
+// of the parts that need attention blinking over it.
+#pragma once
+#include <windows.h>
+
+enum { PICTURE_TIMER_ID = 20, PICTURE_TIMER_MS = 500, PICTURE_MAX_OVERLAYS = 32 };
+
+class CPrinterPicture {
+public:
+    CPrinterPicture() = default;
+    ~CPrinterPicture();
+    CPrinterPicture(const CPrinterPicture&) = delete;
+    CPrinterPicture& operator=(const CPrinterPicture&) = delete;
+
+    BOOL Attach(HWND control);
+    HWND GetControl() const { return m_control; }
+    void SetModule(HMODULE module) { m_module = module; }
+    // Size of the overlay icons and of the area the bitmap is copied into.
+    void SetIconSize(int width, int height);
+    // Repaints only when the bitmap changes.
+    void SetFrame(int bitmapId);
+    // The same IDs and count leave the blinking as it is.
+    void SetOverlays(const int* ids, int count);
+    void Stop();
+
+    int GetFrame() const { return m_bitmapId; }
+    int GetOverlayCount() const { return m_overlayCount; }
+    bool IsBlinking() const { return m_timer != 0; }
+    bool OverlayPhase() const { return m_phase; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnPaint();
+    void OnTimer();
+    void DestroyIcons();
+    HMODULE Module() const;
+
+    HWND m_control = nullptr;
+    int m_iconWidth = 75;
+    int m_iconHeight = 60;
+    int m_bitmapId = 0;
+    const BITMAPINFOHEADER* m_header = nullptr;  // points into the locked resource
+    HPALETTE m_palette = nullptr;
+    UINT_PTR m_timer = 0;
+    HMODULE m_module = nullptr;
+    int m_ids[PICTURE_MAX_OVERLAYS] = {};
+    int m_overlayCount = 0;
+    bool m_phase = false;
+    HICON m_icons[PICTURE_MAX_OVERLAYS] = {};
+    WNDPROC m_previous = nullptr;
+};

@@ -1,0 +1,95 @@
+#include "window/ReadOnlyRichEdit.h"
+
+#include <richedit.h>
+
+#include <cstring>
+
+#include "window/Geometry.h"
+
+CReadOnlyRichEdit::~CReadOnlyRichEdit() {
+    if (m_control && ::IsWindow(m_control) &&
+        ::GetWindowLongPtrA(m_control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(WindowProc)) {
+        ::SetWindowLongPtrA(m_control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+        ::SetWindowLongPtrA(m_control, GWLP_USERDATA, 0);
+    }
+    if (m_font) ::DeleteObject(m_font);
+}
+
+BOOL CReadOnlyRichEdit::Attach(HWND control) {
+    if (m_control || !control || !::IsWindow(control)) return FALSE;
+    auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(control, GWLP_WNDPROC));
+    if (!previous) return FALSE;
+    m_control = control;
+    m_previous = previous;
+    ::SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
+    return TRUE;
+}
+
+LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CReadOnlyRichEdit*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_KEYDOWN && !IsReadOnlyPassKey(static_cast<unsigned>(wParam))) return 0;
+    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+}
+
+void CReadOnlyRichEdit::SetBackground(COLORREF colour) {
+    if (m_control) ::SendMessageA(m_control, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(colour));
+}
+
+void CReadOnlyRichEdit::SetDefaultFont(HFONT font) {
+    if (!m_control) return;
+    if (!font) font = reinterpret_cast<HFONT>(::SendMessageA(::GetParent(m_control), WM_GETFONT, 0, 0));
+    if (!font) {
+        int dpi = 96;
+        if (HDC dc = ::GetDC(m_control)) {
+            dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+            ::ReleaseDC(m_control, dc);
+        }
+        LOGFONTA lf{};
+        lf.lfHeight = -MulDivRound(9, dpi, 72);
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lf.lfQuality = PROOF_QUALITY;
+        lf.lfPitchAndFamily = FF_ROMAN;
+        if (m_font) ::DeleteObject(m_font);
+        m_font = ::CreateFontIndirectA(&lf);
+        if (m_font) ::SendMessageA(m_control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        return;
+    }
+    LOGFONTA lf{};
+    if (::GetObjectA(font, sizeof lf, &lf)) SetCharFormat(lf);
+}
+
+void CReadOnlyRichEdit::SetCharFormat(const LOGFONTA& font) {
+    if (!m_control) return;
+    CHARFORMATA cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_BOLD | CFM_CHARSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
+    ::SendMessageA(m_control, EM_GETCHARFORMAT, 0, reinterpret_cast<LPARAM>(&cf));
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_BOLD | CFM_CHARSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
+    cf.dwEffects &= ~CFE_BOLD;
+    cf.bCharSet = font.lfCharSet;
+    cf.bPitchAndFamily = font.lfPitchAndFamily;
+    std::strncpy(cf.szFaceName, font.lfFaceName, LF_FACESIZE - 1);
+    cf.szFaceName[LF_FACESIZE - 1] = '\0';
+    int dpi = 96;
+    if (HDC dc = ::GetDC(m_control)) {
+        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+        ::ReleaseDC(m_control, dc);
+    }
+    cf.yHeight = HeightToTwips(font.lfHeight, dpi);
+    ::SendMessageA(m_control, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+
+    OSVERSIONINFOA vi{};
+    vi.dwOSVersionInfoSize = sizeof vi;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    BOOL haveVersion = ::GetVersionExA(&vi);
+#pragma GCC diagnostic pop
+    if (haveVersion && vi.dwPlatformId == VER_PLATFORM_WIN32_NT && vi.dwMajorVersion >= 5) {
+        // Lets the control pick a UI font for scripts the chosen face lacks.
+        LRESULT options = ::SendMessageA(m_control, EM_GETLANGOPTIONS, 0, 0);
+        ::SendMessageA(m_control, EM_SETLANGOPTIONS, 0, options | IMF_UIFONTS);
+    }
+}
