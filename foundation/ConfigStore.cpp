@@ -97,13 +97,14 @@ int GetProfilePath(const char* model, char* out, DWORD size) {
     return key.GetText(model, "", out, size) && out[0] ? 1 : 0;
 }
 
-int GetDriverName(const char* model, char* out) {
+int GetDriverName(const char* model, char* out, DriverNameSource source) {
     if (!out) return 0;
     out[0] = '\0';
     char profile[PWT_PATH];
     if (!model || !*model || !GetProfilePath(model, profile, sizeof profile)) return 0;
     char name[PWT_PATH] = "";
-    DWORD got = ::GetPrivateProfileStringA("Install", "DRVNAME", "", name, sizeof name, profile);
+    const char* section = source == DriverNameSource::ModelSection ? model : "Install";
+    DWORD got = ::GetPrivateProfileStringA(section, "DRVNAME", "", name, sizeof name, profile);
     // A value that filled the buffer was cut; it names no real driver.
     if (got > 0 && got != PWT_PATH - 2) {
         std::snprintf(out, PWT_PATH, "%s", name);

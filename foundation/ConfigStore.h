@@ -36,9 +36,14 @@ int ReadLangNumber(const char* key, int def, const char* profile);
 int GetProfilePath(const char* model, char* out, DWORD size);
 
 bool FileExists(const char* path);
-// "Install" "DRVNAME" of the model's profile, else "KARVO " + model; 0 if the model is
-// empty or has no profile.
-int GetDriverName(const char* model, char* out);
+// Which profile section holds a model's "DRVNAME".
+enum class DriverNameSource {
+    Install,       // section "Install" (pwtmon)
+    ModelSection,  // the section named after the model (pwtorder)
+};
+// "DRVNAME" of the model's profile, else "KARVO " + model; 0 if the model is empty or has
+// no profile.
+int GetDriverName(const char* model, char* out, DriverNameSource source = DriverNameSource::Install);
 // The driver key path for a driver name (or the model's driver name when empty).
 int GetDriverKeyPath(const char* driver, const char* model, char* out, DWORD size);
 int GetDriverValue(char* out, const char* valueName, const char* driver, const char* model);
