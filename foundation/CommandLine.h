@@ -29,6 +29,11 @@ public:
     int DeleteOptionFile(const char* name);
     // Full path of the last option file written: folder + name.
     void OptionFilePath(char* out, size_t size) const;
+    // A log-on option file in the system folder holding printer, port and model; the one
+    // the printer's Run value named before is deleted. 1 if written.
+    int WriteAutostartFile(const char* printer, const char* port, const char* model);
+    // The same options in a new file of the temporary folder. 1 if written.
+    int WriteTempOptionFile(const char* printer, const char* port, const char* model);
 
     void FillFromSpooler();
     void ModelFromDriverKey();
