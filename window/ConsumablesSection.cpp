@@ -1,0 +1,214 @@
+#include "window/ConsumablesSection.h"
+
+#include <cstdio>
+
+#include "foundation/PrinterInfo.h"
+#include "foundation/Text.h"
+#include "resources/pwtres.h"
+#include "window/SectionRules.h"
+
+namespace {
+const int kControls[] = {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL,
+                         IDC_TONER_LABEL, IDC_TONER_ICON, IDC_TONER_TEXT, IDC_TONER_TEXT2, IDC_TONER_LEVEL,
+                         IDC_SECOND_LABEL, IDC_SECOND_LEVEL, IDC_ORDER_BTN};
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kGrey = RGB(128, 128, 128);
+const COLORREF kGreen = RGB(0, 255, 0);
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kBlack = RGB(0, 0, 0);
+}  // namespace
+
+bool HasOrderKey(const char* driverName) {
+    if (!driverName || !*driverName) return false;
+    char path[MAX_PATH + 32];
+    std::snprintf(path, sizeof path, "Software\\KARVO\\%s CO_URL", driverName);
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+void CConsumablesSection::SetDriverName(const char* driver) {
+    lstrcpynA(m_driver, driver ? driver : "", sizeof m_driver);
+}
+
+BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings& settings) {
+    if (!CViewSection::Init(window, module, settings)) return FALSE;
+    const char* profile = settings.profile ? settings.profile : "";
+    const char* section = settings.section ? settings.section : "";
+    m_maxCaset = static_cast<int>(::GetPrivateProfileIntA(section, "MaxCaset", 0, profile));
+    m_paperNearEnd = static_cast<int>(::GetPrivateProfileIntA(section, "PaperNearEnd", 0, profile));
+
+    m_paper.Attach(Item(IDC_PAPER_LEVEL));
+    m_toner.Attach(Item(IDC_TONER_LEVEL));
+    if (m_second.Attach(Item(IDC_SECOND_LEVEL))) {
+        HBITMAP image = static_cast<HBITMAP>(::LoadImageA(module, MAKEINTRESOURCEA(IDB_SECOND_MASK), IMAGE_BITMAP, 0, 0, 0));
+        if (image) {
+            HBITMAP previous = m_second.SetImage(image, 60, 15, RGB(255, 0, 255));
+            if (previous) ::DeleteObject(previous);
+        }
+    }
+    m_tonerIcon.SetModule(module);
+    m_tonerIcon.Attach(Item(IDC_TONER_ICON));
+    SetTonerIcon(nullptr);
+
+    m_paper.SetOrientation(LEVEL_FROM_LEFT, FALSE);
+    m_paper.SetEmptyColor(kWhite, FALSE);
+    m_toner.SetOrientation(LEVEL_FROM_LEFT, FALSE);
+    m_toner.SetEmptyColor(kGrey, FALSE);
+    m_second.SetOrientation(LEVEL_FROM_LEFT, FALSE);
+    m_second.SetEmptyColor(kWhite, FALSE);
+    m_second.SetFillColor(kGreen, FALSE);
+
+    if (!m_driver[0]) {
+        if (CPrinterInfo* info = GetPrinterInfo()) SetDriverName(info->driver);
+    }
+    m_orderWanted = HasOrderKey(m_driver);
+    EnableItem(IDC_ORDER_BTN, m_orderWanted);
+    ShowItem(IDC_ORDER_BTN, m_orderWanted);
+
+    RECT win{}, divider{};
+    ::GetWindowRect(window, &win);
+    HWND div = Item(IDC_DIVIDER);
+    if (!div || !::GetWindowRect(div, &divider)) return FALSE;
+    m_rect.left = ::GetSystemMetrics(SM_CXDLGFRAME);
+    m_rect.top = 0;
+    m_rect.right = (win.right - win.left) - ::GetSystemMetrics(SM_CXDLGFRAME);
+    m_rect.bottom = win.bottom - divider.top - ::GetSystemMetrics(SM_CYDLGFRAME);
+    m_x = ::GetSystemMetrics(SM_CXDLGFRAME);
+    m_y = divider.top - win.top;
+    return TRUE;
+}
+
+void CConsumablesSection::GetSize(int* width, int* height) { SizeFromRect(width, height); }
+
+void CConsumablesSection::Move(int x, int y) { MoveItems(kControls, sizeof kControls / sizeof kControls[0], x, y); }
+
+void CConsumablesSection::SetIconList(CIconControl& control, WORD icon, bool withBlinkOff) {
+    control.SetIconPair(icon, IDI_BLINK_OFF, withBlinkOff);
+}
+
+void CConsumablesSection::SetTonerIcon(const unsigned* displayFlags) {
+    if (!displayFlags) {
+        m_tonerIcon.SetIconPair(IDI_TONER, IDI_TONER_BLINK, false);
+        m_tonerBlink = false;
+        return;
+    }
+    bool blink = (*displayFlags & DISPLAY_TONER_BLINK) != 0;
+    if (blink == m_tonerBlink) return;
+    m_tonerIcon.SetIconPair(IDI_TONER, IDI_TONER_BLINK, blink);
+    m_tonerBlink = blink;
+}
+
+void CConsumablesSection::PaperSizeText(unsigned code, char* out, int size) const {
+    CText text;
+    unsigned id = PaperSizeStringId(code);
+    if (!(id && text.LoadFromResource(id, m_module)) && !text.LoadFromResource(IDS_PAPER_UNKNOWN, m_module))
+        text.LoadFromResource(IDS_PAPER_OTHER, m_module);
+    lstrcpynA(out, text, size);
+}
+
+void CConsumablesSection::Update(const SViewStatus& status) {
+    if (status.hasData && status.block[VIEW_MODE] != 0) return;
+    if (!status.hasData) {
+        for (int id : {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_TONER_LABEL, IDC_TONER_ICON,
+                       IDC_TONER_TEXT, IDC_TONER_TEXT2, IDC_SECOND_LABEL})
+            EnableItem(id, false);
+        for (int id : {IDC_PAPER_SIZE, IDC_PAPER_LEVEL, IDC_TONER_LEVEL, IDC_SECOND_LEVEL}) ShowItem(id, false);
+        SetTonerIcon(nullptr);
+        m_trayShown = m_tonerShown = m_secondShown = false;
+        return;
+    }
+    const unsigned char* block = status.block;
+    bool enabled = m_enabled != FALSE;
+    bool shown = m_shown != FALSE;
+
+    EnableItem(IDC_TRAY_LABEL, enabled);
+    EnableItem(IDC_TRAY_LABEL2, enabled);
+    unsigned tray = block[VIEW_TRAY];
+    const int trayIndex = 0;  // the one tray line this window has
+    if (tray == 0 || tray == 0xFF || trayIndex > m_maxCaset) {
+        m_trayShown = false;
+        EnableItem(IDC_TRAY_LINE, false);
+        EnableItem(IDC_PAPER_SIZE, false);
+        // A paper size without its tray would describe paper that is not there.
+        ShowItem(IDC_PAPER_SIZE, false);
+        ShowItem(IDC_PAPER_LEVEL, false);
+    } else {
+        m_trayShown = true;
+        for (int id : {IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL}) EnableItem(id, enabled);
+        ShowItem(IDC_PAPER_SIZE, shown);
+        ShowItem(IDC_PAPER_LEVEL, shown);
+        char size[256];
+        PaperSizeText(block[VIEW_PAPER_SIZE], size, sizeof size);
+        if (HWND h = Item(IDC_PAPER_SIZE)) ::SetWindowTextA(h, size);
+        m_paper.SetFillColor(kGreen, FALSE);
+        m_paper.SetLevel(PaperLevel(block[VIEW_PAPER_LEVEL]), TRUE);
+    }
+
+    EnableItem(IDC_TONER_LABEL, enabled);
+    EnableItem(IDC_TONER_ICON, enabled);
+    STonerBar toner = ::TonerBar(block[VIEW_TONER]);
+    if (toner.kind == TONER_HIDDEN) {
+        m_tonerShown = false;
+        ShowItem(IDC_TONER_LEVEL, false);
+        EnableItem(IDC_TONER_TEXT, false);
+        EnableItem(IDC_TONER_TEXT2, false);
+        SetTonerIcon(nullptr);
+    } else {
+        m_tonerShown = true;
+        // An unknown level is drawn full in the face colour: a bar with nothing to say.
+        m_toner.SetFillColor(toner.kind == TONER_UNKNOWN ? ::GetSysColor(COLOR_BTNFACE) : kBlack, FALSE);
+        m_toner.SetLevel(toner.level, TRUE);
+        for (int id : {IDC_TONER_LEVEL, IDC_TONER_TEXT, IDC_TONER_TEXT2}) EnableItem(id, enabled && shown);
+        ShowItem(IDC_TONER_LEVEL, shown);
+        SetTonerIcon(&status.displayFlags);
+    }
+
+    unsigned char second = block[VIEW_SECOND];
+    if (second == 0xFF) {
+        m_secondShown = false;
+        ShowItem(IDC_SECOND_LEVEL, false);
+        EnableItem(IDC_SECOND_LABEL, false);
+    } else {
+        m_secondShown = true;
+        m_second.SetFillColor((status.displayFlags & DISPLAY_SECOND_LOW) ? kRed : kGreen, FALSE);
+        m_second.SetLevel(SupplyLevel(second), TRUE);
+        EnableItem(IDC_SECOND_LEVEL, enabled && shown);
+        EnableItem(IDC_SECOND_LABEL, enabled && shown);
+        ShowItem(IDC_SECOND_LEVEL, shown);
+    }
+}
+
+BOOL CConsumablesSection::Show(BOOL flag) {
+    BOOL previous = CViewSection::Show(flag);
+    bool on = flag != FALSE;
+    for (int id : {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TONER_LABEL, IDC_TONER_ICON, IDC_TRAY_LINE, IDC_TONER_TEXT,
+                   IDC_TONER_TEXT2, IDC_SECOND_LABEL})
+        ShowItem(id, on);
+    ShowItem(IDC_PAPER_SIZE, on && m_trayShown);
+    ShowItem(IDC_PAPER_LEVEL, on && m_trayShown);
+    ShowItem(IDC_TONER_LEVEL, on && m_tonerShown);
+    ShowItem(IDC_SECOND_LEVEL, on && m_secondShown);
+    ShowItem(IDC_ORDER_BTN, on && m_orderWanted);
+    return previous;
+}
+
+BOOL CConsumablesSection::Enable(BOOL flag) {
+    BOOL previous = CViewSection::Enable(flag);
+    bool on = flag != FALSE;
+    for (int id : {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TONER_LABEL, IDC_TONER_ICON}) EnableItem(id, on);
+    for (int id : {IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL}) EnableItem(id, on && m_trayShown);
+    for (int id : {IDC_TONER_TEXT, IDC_TONER_LEVEL, IDC_TONER_TEXT2}) EnableItem(id, on && m_tonerShown);
+    for (int id : {IDC_SECOND_LABEL, IDC_SECOND_LEVEL}) EnableItem(id, on && m_secondShown);
+    EnableItem(IDC_ORDER_BTN, on && m_orderWanted);
+    return previous;
+}
+
+void CConsumablesSection::DrawItem(UINT id, const DRAWITEMSTRUCT*) {
+    if (id != IDC_TONER_LEVEL) return;
+    m_toner.SetOrientation(LEVEL_FROM_LEFT, FALSE);
+    m_toner.SetEmptyColor(kGrey, FALSE);
+    m_toner.SetFillColor(kBlack, TRUE);
+}

@@ -1,0 +1,57 @@
+// The consumables section below the divider: the paper tray line, the toner line, a
+// second consumable seen through its picture, and the ordering button.
+#pragma once
+#include <windows.h>
+
+#include "window/IconControl.h"
+#include "window/LevelBar.h"
+#include "window/ViewSection.h"
+
+// True when order places are configured for the driver (the ordering program has
+// something to offer).
+bool HasOrderKey(const char* driverName);
+
+class CConsumablesSection : public CViewSection {
+public:
+    CConsumablesSection() = default;
+    ~CConsumablesSection() override = default;
+
+    BOOL Init(HWND window, HMODULE module, const SViewSettings& settings) override;
+    BOOL Enable(BOOL flag) override;
+    BOOL Show(BOOL flag) override;
+    void GetSize(int* width, int* height) override;
+    void Move(int x, int y) override;
+    void Update(const SViewStatus& status) override;
+    void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    // Without flags the toner icon stands still.
+    virtual void SetTonerIcon(const unsigned* displayFlags);
+    virtual void SetIconList(CIconControl& control, WORD icon, bool withBlinkOff);
+
+    // The driver whose order places decide whether the ordering button is offered; the
+    // printer context's when not set.
+    void SetDriverName(const char* driver);
+
+    const CLevelBar& PaperBar() const { return m_paper; }
+    const CLevelBar& TonerBar() const { return m_toner; }
+    const CMaskedLevelBar& SecondBar() const { return m_second; }
+    const CIconControl& TonerIcon() const { return m_tonerIcon; }
+    bool IsTrayShown() const { return m_trayShown; }
+    bool IsTonerShown() const { return m_tonerShown; }
+    bool IsSecondShown() const { return m_secondShown; }
+
+private:
+    void PaperSizeText(unsigned code, char* out, int size) const;
+
+    CLevelBar m_paper;
+    CLevelBar m_toner;
+    CMaskedLevelBar m_second;
+    CIconControl m_tonerIcon;
+    int m_paperNearEnd = 0;
+    int m_maxCaset = 0;
+    bool m_trayShown = false;
+    bool m_tonerShown = false;
+    bool m_secondShown = false;
+    bool m_tonerBlink = false;
+    bool m_orderWanted = false;
+    char m_driver[MAX_PATH] = "";
+};

@@ -1,0 +1,57 @@
+// CDialogView: lays out and fills the status window. The dialog template holds both
+// sections one above the other; the view shows the sections a layout type asks for,
+// stacks them from the top and sizes the window to them.
+#pragma once
+#include <windows.h>
+
+#include "window/ConsumablesSection.h"
+#include "window/StatusSection.h"
+
+class CStatusObject;
+
+// Takes what the sections show from a status object (texts in the given module).
+void MakeViewStatus(CStatusObject& status, HMODULE module, SViewStatus* out);
+
+// Layout types of the status window.
+enum { LAYOUT_NONE = 0, LAYOUT_HIDDEN = 1, LAYOUT_POPUP = 2, LAYOUT_DETAIL = 3 };
+
+class CDialogView {
+public:
+    CDialogView();
+    ~CDialogView();
+    CDialogView(const CDialogView&) = delete;
+    CDialogView& operator=(const CDialogView&) = delete;
+
+    // Stops at the first section that fails (the window goes on without the rest): 0.
+    BOOL Init(HWND window, HMODULE module, const SViewSettings& settings);
+    void Release();
+    int GetDialogType() const { return m_type; }
+    // Returns the previous type; the current type does nothing.
+    int ChangeDialogType(int type);
+    // type 0: the current type.
+    BOOL GetLayoutSize(int type, int* width, int* height) const;
+    void ShowStatus(const SViewStatus& status);
+    void ShowStatus(CStatusObject* status);
+    void DrawItem(UINT id, const DRAWITEMSTRUCT* item);
+    void RestoreButtons(UINT id);
+
+    CHostStatusSection& StatusSection() { return m_status; }
+    CConsumablesSection& ConsumablesSection() { return m_consumables; }
+
+private:
+    struct SEntry {
+        CViewSection* section;
+        unsigned mask;  // bit n: shown in layout type n
+    };
+    void Relayout(bool activate);
+    void ShowSections(int type);
+
+    CHostStatusSection m_status;
+    CConsumablesSection m_consumables;
+    SEntry m_sections[2];
+    HWND m_window = nullptr;
+    HMODULE m_module = nullptr;
+    int m_type = LAYOUT_NONE;
+    HMODULE m_richEdit = nullptr;
+    int m_lastStatusNumber = 0;
+};

@@ -1,0 +1,54 @@
+// CViewSection: one part of the status window (the status above the divider, the
+// consumables below it). A section owns the controls of its part of the dialog template:
+// it shows, enables and moves them together and fills them from each status.
+#pragma once
+#include <windows.h>
+
+#include "window/ViewStatus.h"
+
+// Sent by the view when the buttons it offers allow or forbid closing the window.
+#ifndef WM_ENABLE_CLOSEBUTTON
+#define WM_ENABLE_CLOSEBUTTON (WM_USER + 150)
+#endif
+
+struct SViewSettings {
+    const char* profile;   // the model's profile file
+    const char* section;   // the model's section in it
+};
+
+class CViewSection {
+public:
+    CViewSection() = default;
+    virtual ~CViewSection() = default;
+    CViewSection(const CViewSection&) = delete;
+    CViewSection& operator=(const CViewSection&) = delete;
+
+    virtual BOOL Init(HWND window, HMODULE module, const SViewSettings& settings);
+    virtual void Release() {}
+    virtual BOOL IsEnabled() const { return m_enabled; }
+    virtual BOOL Enable(BOOL flag);
+    virtual BOOL IsShown() const { return m_shown; }
+    virtual BOOL Show(BOOL flag);
+    virtual BOOL SetDefaultFocus() { return FALSE; }
+    virtual void GetSize(int* width, int* height) = 0;
+    virtual void Move(int x, int y) = 0;
+    virtual void Update(const SViewStatus& status) = 0;
+    virtual void DrawItem(UINT id, const DRAWITEMSTRUCT* item) {}
+    // Moves one control by (dx, dy) in the dialog's client area.
+    virtual void MoveChild(HWND control, int dx, int dy);
+
+protected:
+    HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
+    void ShowItem(int id, bool show) const;
+    void EnableItem(int id, bool enable) const;
+    void MoveItems(const int* ids, int count, int x, int y);
+    void SizeFromRect(int* width, int* height) const;
+
+    BOOL m_enabled = TRUE;
+    BOOL m_shown = TRUE;
+    HWND m_window = nullptr;
+    HMODULE m_module = nullptr;
+    RECT m_rect{};   // window-relative, from the template at Init
+    int m_x = 0;     // current top-left, window-relative
+    int m_y = 0;
+};
