@@ -1,0 +1,205 @@
+#include "comm/KxApiBinding.h"
+
+#include <cstring>
+
+#include "foundation/ConfigStore.h"
+#include "foundation/Handles.h"
+#include "foundation/PrinterInfo.h"
+#include "foundation/Registry.h"
+#include "foundation/Trace.h"
+
+namespace {
+
+// Both are built before main() and destroyed after it, the lock last.
+CCriticalSection g_kxLock;
+CKxApiBase g_kxApi;
+
+const char* const kEntryNames[14] = {
+    "KXInitialize",   "KXRelease",       "KXGetDeviceID", "KXGetAvailableChannel", "KXOpenChannel",
+    "KXCloseChannel", "KXSetOption",     "KXGetOption",   "KXReceiveCancel",       "KXGetStatus",
+    "KXReceive",      "KXSend",          "KXGetEnvInfo",  "KXSetEnvInfo",
+};
+static_assert(sizeof(CKxApiBase::Entries) == sizeof(void*) * 14, "one pointer per export");
+
+}  // namespace
+
+CKxApiBase& KxApi() { return g_kxApi; }
+
+void CKxApiBase::Lock() { g_kxLock.Enter(); }
+void CKxApiBase::Unlock() { g_kxLock.Leave(); }
+
+CKxApiBase::CKxApiBase() = default;
+
+CKxApiBase::~CKxApiBase() { Release(); }
+
+int CKxApiBase::WaitForInstall(int passes, DWORD waitMs) {
+    CTraceScope trace("CKxApiBase::WaitForInstall");
+    for (int i = 0; i < passes; ++i) {
+        trace.Write("Waitloop Counter : %u\n", static_cast<unsigned>(i));
+        if (!::FindWindowA("InstallExeClass", "Printwatch3 Environment Check")) {
+            trace.Write("Cannot find PWT Installer\n");
+            return 1;
+        }
+        trace.Write("Find PWT Installer\n");
+        ::Sleep(waitMs);
+    }
+    trace.Write("Timeout Waiting for installer\n");
+    return 0;
+}
+
+int CKxApiBase::Initialize() {
+    CTraceScope trace("CKxApiBase::Initialize");
+    if (!m_library) {
+        if (!WaitForInstall()) {
+            m_ready = 0;
+            return 0;
+        }
+        char path[PWT_PATH] = "";
+        const CPrinterInfo* info = GetPrinterInfo();
+        if (info && info->driver[0]) {
+            char keyPath[PWT_PATH + 64];
+            std::snprintf(keyPath, sizeof keyPath, "%s\\%s", PWT_KEY_DRIVERS, info->driver);
+            CRegistryKey key;
+            if (key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ)) key.GetText("KXAPI32", "", path, sizeof path);
+        }
+        if (path[0]) {
+            trace.Write("KXAPIFile : %s\n", path);
+            m_library = ::LoadLibraryA(path);
+        }
+        if (!m_library) m_library = ::LoadLibraryA("KXAPI.DLL");
+        trace.Write("KXAPILoad : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_library)));
+    }
+    if (m_initResult >= 0) return m_ready;
+    if (!m_library) return m_ready;
+
+    Entries api = {};
+    FARPROC* slots = reinterpret_cast<FARPROC*>(&api);
+    for (int i = 0; i < 14; ++i) {
+        slots[i] = ::GetProcAddress(m_library, kEntryNames[i]);
+        // A library without every export is not ours to initialise; it stays loaded
+        // until the last user goes.
+        if (!slots[i]) return m_ready;
+    }
+    m_api = api;
+
+    trace.Write("Before KXInitialize : %d\n", m_initResult);
+    {
+        CKxApiLock lock;
+        m_initResult = m_api.KXInitialize();
+    }
+    if (m_initResult == 0) m_ready = 1;
+    trace.Write("KXInitialize : %d\n", m_initResult);
+    return m_ready;
+}
+
+void CKxApiBase::DropCache() {
+    m_channelList.clear();
+    m_channelCount = -1;
+}
+
+int CKxApiBase::KXGetAvailableChannel(int kind, const char* name) {
+    CTraceScope trace("CKxApiBase::KXGetAvailableChannel");
+    if (!name) return 0;
+    CKxApiLock lock;
+    if (m_channelCount > 0 && !m_channelList.empty()) return m_channelCount;
+    DropCache();
+    if (!m_api.KXGetAvailableChannel) return m_initResult;
+
+    int size = 0;
+    int r = m_api.KXGetAvailableChannel(kind, name, nullptr, &size);
+    trace.Write("KXGetAvailableChannel(size) : %d\n", r);
+    if (r != KX_ERR_BUFFER_SMALL) return r < 0 ? r : -1;
+    if (size < 0 || size > (1 << 20)) return -1;
+
+    std::vector<uint8_t> list;
+    try {
+        list.assign(static_cast<size_t>(size) + 1, 0);
+    } catch (...) {
+        return -1;
+    }
+    int got = size;
+    r = m_api.KXGetAvailableChannel(kind, name, list.data(), &got);
+    trace.Write("KXGetAvailableChannel(data) : %d\n", r);
+    // The count may never claim more entries than the bytes that came.
+    if (r > 0 && static_cast<long long>(r) * 8 <= size) {
+        m_channelList.swap(list);
+        m_channelCount = r;
+        return r;
+    }
+    if (r > 0) return -1;
+    return r == 0 ? -1 : r;
+}
+
+void CKxApiBase::AddUser() {
+    CKxApiLock lock;
+    ++m_users;
+}
+
+void CKxApiBase::RemoveUser() {
+    {
+        CKxApiLock lock;
+        if (m_users > 0) --m_users;
+    }
+    ReleaseIfIdle();
+}
+
+void CKxApiBase::ReleaseIfIdle() {
+    if (m_users == 0) Release();
+}
+
+void CKxApiBase::Release() {
+    CKxApiLock lock;
+    DropCache();
+    if (m_initResult >= 0 && m_api.KXRelease && m_api.KXRelease() >= 0) m_initResult = KX_NOT_INITIALIZED;
+    if (m_library) {
+        ::FreeLibrary(m_library);
+        m_library = nullptr;
+        m_api = Entries();
+        m_ready = 0;
+        // A library unloaded while initialised is gone all the same.
+        m_initResult = KX_NOT_INITIALIZED;
+    }
+}
+
+CKxApiClient::CKxApiClient() : m_base(&KxApi()) {
+    m_base->AddUser();
+    if (!m_base->IsReady()) m_base->Initialize();
+    if (!m_base->IsReady()) m_lastResult = m_base->InitResult();
+}
+
+CKxApiClient::~CKxApiClient() { m_base->RemoveUser(); }
+
+template <typename F, typename... A>
+int CKxApiClient::Call(F CKxApiBase::Entries::*entry, A... args) {
+    CKxApiLock lock;
+    const F fn = m_base->Api().*entry;
+    m_lastResult = (fn && m_base->IsReady()) ? fn(args...) : m_base->InitResult();
+    return m_lastResult;
+}
+
+int CKxApiClient::GetDeviceID(int kind, const char* name, char* buf, int* size) {
+    return Call(&CKxApiBase::Entries::KXGetDeviceID, kind, name, buf, size);
+}
+int CKxApiClient::OpenChannel(int kind, const char* name, unsigned channel) {
+    return Call(&CKxApiBase::Entries::KXOpenChannel, kind, name, channel);
+}
+int CKxApiClient::CloseChannel(int handle) { return Call(&CKxApiBase::Entries::KXCloseChannel, handle); }
+int CKxApiClient::SetOption(int handle, int option, void* value) {
+    return Call(&CKxApiBase::Entries::KXSetOption, handle, option, value);
+}
+int CKxApiClient::ReceiveCancel(int handle) { return Call(&CKxApiBase::Entries::KXReceiveCancel, handle); }
+int CKxApiClient::GetStatus(int handle, void* buf, int* size) {
+    return Call(&CKxApiBase::Entries::KXGetStatus, handle, buf, size);
+}
+int CKxApiClient::Receive(int handle, void* buf, int* size, int flags) {
+    return Call(&CKxApiBase::Entries::KXReceive, handle, buf, size, flags);
+}
+int CKxApiClient::Send(int handle, const void* data, int length) {
+    return Call(&CKxApiBase::Entries::KXSend, handle, data, length);
+}
+int CKxApiClient::GetEnvInfo(int cls, const char* name, void* buf, int* size) {
+    return Call(&CKxApiBase::Entries::KXGetEnvInfo, cls, name, buf, size);
+}
+int CKxApiClient::SetEnvInfo(int cls, const char* name, void* buf, int* size) {
+    return Call(&CKxApiBase::Entries::KXSetEnvInfo, cls, name, buf, size);
+}

@@ -1,0 +1,120 @@
+// The process-wide binding to the communication library KXAPI.DLL (CKxApiBase) and its
+// users (CKxApiClient). The library is loaded when the first user finds the binding not
+// ready and released when the last user goes; every call into it runs under one
+// process-wide lock, so the polling thread and the window thread never meet inside it.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "comm/KxApiTypes.h"
+
+enum { KX_NOT_INITIALIZED = -13, KX_NO_NAME = -15 };
+
+class CKxApiBase {
+public:
+    CKxApiBase();
+    ~CKxApiBase();  // releases at exit, whatever the user count
+    CKxApiBase(const CKxApiBase&) = delete;
+    CKxApiBase& operator=(const CKxApiBase&) = delete;
+
+    // Loads and initialises the library if needed; returns the ready flag.
+    int Initialize();
+    // The channel count (list kept in the cache) or a negative code.
+    int KXGetAvailableChannel(int kind, const char* name);
+    const uint8_t* CachedChannelList() const { return m_channelCount > 0 ? m_channelList.data() : nullptr; }
+
+    // Keeps the library from being loaded while the driver's setup checks the system:
+    // 1 when its window is absent, 0 after `passes` waits of `waitMs` while it stays.
+    static int WaitForInstall(int passes = 180, DWORD waitMs = 1000);
+
+    int IsReady() const { return m_ready; }
+    int InitResult() const { return m_initResult; }
+    int UserCount() const { return m_users; }
+    bool IsLoaded() const { return m_library != nullptr; }
+
+    struct Entries {
+        PFN_KXInitialize KXInitialize;
+        PFN_KXRelease KXRelease;
+        PFN_KXGetDeviceID KXGetDeviceID;
+        PFN_KXGetAvailableChannel KXGetAvailableChannel;
+        PFN_KXOpenChannel KXOpenChannel;
+        PFN_KXCloseChannel KXCloseChannel;
+        PFN_KXSetOption KXSetOption;
+        PFN_KXGetOption KXGetOption;
+        PFN_KXReceiveCancel KXReceiveCancel;
+        PFN_KXGetStatus KXGetStatus;
+        PFN_KXReceive KXReceive;
+        PFN_KXSend KXSend;
+        PFN_KXGetEnvInfo KXGetEnvInfo;
+        PFN_KXSetEnvInfo KXSetEnvInfo;
+    };
+    // Null entries while the library is not loaded; call only under the lock.
+    const Entries& Api() const { return m_api; }
+
+    // The lock held around every call into the library.
+    static void Lock();
+    static void Unlock();
+
+    // Counted by every CKxApiClient; removing a user when none is left keeps the count at
+    // 0 and still releases the library.
+    void AddUser();
+    void RemoveUser();
+
+private:
+    void ReleaseIfIdle();
+    void Release();
+    void DropCache();
+
+    int m_channelCount = -1;
+    std::vector<uint8_t> m_channelList;
+    int m_users = 0;
+    int m_ready = 0;
+    HMODULE m_library = nullptr;
+    int m_initResult = KX_NOT_INITIALIZED;
+    Entries m_api = {};
+};
+
+// The binding of this process.
+CKxApiBase& KxApi();
+
+class CKxApiLock {
+public:
+    CKxApiLock() { CKxApiBase::Lock(); }
+    ~CKxApiLock() { CKxApiBase::Unlock(); }
+    CKxApiLock(const CKxApiLock&) = delete;
+    CKxApiLock& operator=(const CKxApiLock&) = delete;
+};
+
+// One user of the library for as long as it lives. Each wrapper stores its code as the
+// last result and returns it; without a usable library it returns the init result.
+class CKxApiClient {
+public:
+    CKxApiClient();
+    virtual ~CKxApiClient();
+    CKxApiClient(const CKxApiClient&) = delete;
+    CKxApiClient& operator=(const CKxApiClient&) = delete;
+
+    int IsUsable() const { return m_base->IsReady(); }
+    int GetLastResult() const { return m_lastResult; }
+
+    int GetDeviceID(int kind, const char* name, char* buf, int* size);
+    int OpenChannel(int kind, const char* name, unsigned channel);
+    int CloseChannel(int handle);
+    int SetOption(int handle, int option, void* value);
+    int ReceiveCancel(int handle);
+    int GetStatus(int handle, void* buf, int* size);
+    int Receive(int handle, void* buf, int* size, int flags);
+    int Send(int handle, const void* data, int length);
+    int GetEnvInfo(int cls, const char* name, void* buf, int* size);
+    int SetEnvInfo(int cls, const char* name, void* buf, int* size);
+
+protected:
+    CKxApiBase* m_base;
+    int m_lastResult = 0;
+
+private:
+    template <typename F, typename... A>
+    int Call(F CKxApiBase::Entries::*entry, A... args);
+};

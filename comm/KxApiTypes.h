@@ -1,0 +1,75 @@
+// The contract of the communication library KXAPI.DLL: its 14 exports (undecorated names,
+// C calling convention), their codes and information classes. Both the library and every
+// caller that loads it include this header, so the two sides cannot drift apart.
+#pragma once
+#include <cstdint>
+
+#define KXAPI_CALL __cdecl
+
+extern "C" {
+typedef int(KXAPI_CALL* PFN_KXInitialize)();
+typedef int(KXAPI_CALL* PFN_KXRelease)();
+typedef int(KXAPI_CALL* PFN_KXGetDeviceID)(int kind, const char* name, char* buf, int* size);
+typedef int(KXAPI_CALL* PFN_KXGetAvailableChannel)(int kind, const char* name, void* buf, int* size);
+typedef int(KXAPI_CALL* PFN_KXOpenChannel)(int kind, const char* name, unsigned channel);
+typedef int(KXAPI_CALL* PFN_KXCloseChannel)(int handle);
+typedef int(KXAPI_CALL* PFN_KXSetOption)(int handle, int option, void* value);
+typedef int(KXAPI_CALL* PFN_KXGetOption)(int handle, int option, void* value);
+typedef int(KXAPI_CALL* PFN_KXReceiveCancel)(int handle);
+typedef int(KXAPI_CALL* PFN_KXGetStatus)(int handle, void* buf, int* size);
+typedef int(KXAPI_CALL* PFN_KXReceive)(int handle, void* buf, int* size, int flags);
+typedef int(KXAPI_CALL* PFN_KXSend)(int handle, const void* data, int length);
+typedef int(KXAPI_CALL* PFN_KXGetEnvInfo)(int cls, const char* name, void* buf, int* size);
+typedef int(KXAPI_CALL* PFN_KXSetEnvInfo)(int cls, const char* name, void* buf, int* size);
+}
+
+// Name kinds.
+enum { KX_KIND_PORT = 0, KX_KIND_PRINTER = 1 };
+
+// Codes; every failure is negative.
+enum {
+    KX_OK = 0,
+    KX_ERR_GENERAL = -1,
+    KX_ERR_ARGUMENT = -2,
+    KX_ERR_NOT_INITIALIZED = -3,
+    KX_ERR_BUFFER_SMALL = -4,
+    KX_ERR_NO_ENDPOINT = -5,
+    KX_ERR_CONNECT = -6,
+    KX_ERR_TIMEOUT = -7,
+    KX_ERR_CLOSED = -8,
+    KX_ERR_PROTOCOL = -9,
+    KX_ERR_HANDLE = -10,
+    KX_ERR_NO_CHANNEL = -11,
+    KX_ERR_PRINTER = -12,
+};
+
+// Channels and their capability bits (low 16 bits of the attributes).
+enum : uint32_t {
+    KX_CHANNEL_STATUS = 0x10000006,
+    KX_CHANNEL_NETWORK = 4,
+    KX_CAP_STATUS = 0x0004,
+    KX_CAP_NETWORK = 0x8000,
+};
+
+// KXSetOption: option 3, value pointing at a window handle (HWND*); the library then posts
+// WM_KXAPI_READ (lParam = the channel handle) when data can be read on the channel. A null
+// window stops the messages.
+enum { KX_OPTION_NOTIFY_WINDOW = 3 };
+#define WM_KXAPI_READ (0x0400 + 1)
+
+// Information classes of KXGetEnvInfo / KXSetEnvInfo.
+enum { KX_ENV_AGENT = 1, KX_ENV_VERSION = 100, KX_ENV_VALUE = 101 };
+
+#pragma pack(push, 1)
+struct KxEnvValue {  // class 101, 36 bytes
+    char name[32];
+    int32_t value;
+};
+struct KxAgentInfo {  // class 1, 24 bytes
+    char name[16];
+    int32_t workingType;
+    int32_t agentData;
+};
+#pragma pack(pop)
+static_assert(sizeof(KxEnvValue) == 36, "class 101 record");
+static_assert(sizeof(KxAgentInfo) == 24, "class 1 record");

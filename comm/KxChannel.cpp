@@ -1,0 +1,89 @@
+#include "comm/KxChannel.h"
+
+#include <cstring>
+
+const KxChannelCandidate kStatusChannels[] = {{1, KX_CHANNEL_STATUS}, {0, 0}};
+const KxChannelCandidate kCommandChannels[] = {{1, KX_CHANNEL_STATUS}, {1, KX_CHANNEL_NETWORK}, {0, 0}};
+
+namespace {
+
+uint32_t Read32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+CKxChannel::CKxChannel(int kind, const char* name, unsigned channel, unsigned requiredBits) : m_kind(kind) {
+    if ((kind == KX_KIND_PORT || kind == KX_KIND_PRINTER) && name && IsUsable()) {
+        m_name = name;
+        m_hasName = true;
+    }
+    if (channel != 0) FindChannel(channel, requiredBits);
+}
+
+CKxChannel::~CKxChannel() { Close(); }
+
+int CKxChannel::FindChannel(unsigned channel, unsigned requiredBits) {
+    if (IsOpen()) return -1;
+    if (m_count < 0 || !m_list) {
+        if (!m_hasName) {
+            m_lastResult = KX_NO_NAME;
+            m_found = 0;
+            return -1;
+        }
+        const int r = m_base->KXGetAvailableChannel(m_kind, m_name.c_str());
+        if (r < -1) m_lastResult = r;
+        if (r <= 0) {
+            m_found = 0;
+            return -1;
+        }
+        m_list = m_base->CachedChannelList();
+        m_count = r;
+        if (!m_list) {
+            m_count = -1;
+            m_found = 0;
+            return -1;
+        }
+    }
+    m_channel = 0;
+    for (int i = 0; i < m_count; ++i) {
+        const uint8_t* entry = m_list + 8 * i;
+        if (Read32(entry) != channel) continue;
+        const uint32_t attributes = Read32(entry + 4);
+        // Only the low 16 bits are capabilities; the high half means something else.
+        if ((attributes & 0xFFFF & requiredBits) == requiredBits) {
+            m_channel = channel;
+            m_attributes = attributes;
+        }
+        break;
+    }
+    m_found = (m_channel == channel && channel != 0) ? 1 : 0;
+    return m_found;
+}
+
+int CKxChannel::Open() {
+    if (!m_found) return 0;
+    m_handle = OpenChannel(m_kind, Name(), m_channel);
+    return m_handle;
+}
+
+void CKxChannel::Close() {
+    if (!IsOpen()) return;
+    CloseChannel(m_handle);
+    m_handle = -1;
+}
+
+unsigned CKxChannel::GetChannelInfo() const {
+    if (!m_found || m_channel == 0) return 0;
+    return m_attributes & 0xFFFF;
+}
+
+int CKxChannel::GetDeviceID(char* buf, int* size) { return CKxApiClient::GetDeviceID(m_kind, Name(), buf, size); }
+
+int CKxChannel::GetStatus(void* buf, int* size) { return CKxApiClient::GetStatus(m_handle, buf, size); }
+
+int CKxChannel::SetOption(int option, void* value) { return CKxApiClient::SetOption(m_handle, option, value); }
+
+int CKxChannel::ReceiveCancel() { return CKxApiClient::ReceiveCancel(m_handle); }

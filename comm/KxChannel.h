@@ -1,0 +1,50 @@
+// CKxChannel: a user of the communication library that knows one printer or port name
+// and finds, opens and closes one channel of it.
+#pragma once
+#include <string>
+
+#include "comm/KxApiBinding.h"
+
+// The channels tried, in order, for each purpose; a table ends with status kind 0.
+struct KxChannelCandidate {
+    int statusKind;
+    unsigned number;
+};
+extern const KxChannelCandidate kStatusChannels[];   // (1, 0x10000006), needs 0x0004
+extern const KxChannelCandidate kCommandChannels[];  // (1, 0x10000006), (1, 4)
+
+class CKxChannel : public CKxApiClient {
+public:
+    // Only name kinds 0 (port) and 1 (printer) are taken; a channel number other than 0
+    // is searched for at once.
+    CKxChannel(int kind, const char* name, unsigned channel = 0, unsigned requiredBits = 0);
+    ~CKxChannel() override;
+
+    // 1 found, 0 not found (or lacking a required capability), -1 when the channel is
+    // open already or the library gives no list.
+    int FindChannel(unsigned channel, unsigned requiredBits);
+    int Open();
+    void Close();
+    bool IsOpen() const { return m_handle >= 0; }
+    int GetHandle() const { return m_handle >= 0 ? m_handle : 0; }
+    unsigned GetChannelNumber() const { return m_found ? m_channel : 0; }
+    unsigned GetChannelInfo() const;
+    const char* Name() const { return m_hasName ? m_name.c_str() : nullptr; }
+    int Kind() const { return m_kind; }
+
+    int GetDeviceID(char* buf, int* size);
+    int GetStatus(void* buf, int* size);
+    int SetOption(int option, void* value);
+    int ReceiveCancel();
+
+private:
+    int m_kind;
+    std::string m_name;
+    bool m_hasName = false;
+    const uint8_t* m_list = nullptr;
+    int m_count = -1;
+    int m_found = 0;
+    unsigned m_channel = 0;
+    unsigned m_attributes = 0;
+    int m_handle = -1;
+};

@@ -1,0 +1,441 @@
+// KXAPI.DLL against printersim.exe: what a printer says reaches the caller, what the
+// caller sends reaches the printer, and a printer that misbehaves never holds a call.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/CommandReply.h"
+#include "comm/ControlCommand.h"
+#include "comm/ControlPacket.h"
+#include "comm/KxApiBinding.h"
+#include "comm/KxApiTypes.h"
+#include "driver/kxapi/KxWire.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/PrinterInfo.h"
+#include "foundation/Registry.h"
+#include "tests/e2e/comm/SimHarness.h"
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& b) {
+    std::string s;
+    char pair[4];
+    for (size_t i = 0; i < b.size(); ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", b[i]);
+        s += pair;
+    }
+    return s;
+}
+
+// The library loaded straight from the build's folder, as a driver's tool would.
+class CKxLibrary {
+public:
+    CKxLibrary() {
+        m_module = ::LoadLibraryA((BinFolder() + "\\KXAPI.DLL").c_str());
+        if (!m_module) return;
+        Init = Get<PFN_KXInitialize>("KXInitialize");
+        Release = Get<PFN_KXRelease>("KXRelease");
+        DeviceID = Get<PFN_KXGetDeviceID>("KXGetDeviceID");
+        Channels = Get<PFN_KXGetAvailableChannel>("KXGetAvailableChannel");
+        Open = Get<PFN_KXOpenChannel>("KXOpenChannel");
+        Close = Get<PFN_KXCloseChannel>("KXCloseChannel");
+        SetOption = Get<PFN_KXSetOption>("KXSetOption");
+        Status = Get<PFN_KXGetStatus>("KXGetStatus");
+        Receive = Get<PFN_KXReceive>("KXReceive");
+        Send = Get<PFN_KXSend>("KXSend");
+        GetEnv = Get<PFN_KXGetEnvInfo>("KXGetEnvInfo");
+        SetEnv = Get<PFN_KXSetEnvInfo>("KXSetEnvInfo");
+        if (Init) Init();
+    }
+    ~CKxLibrary() {
+        if (Release) Release();
+        if (m_module) ::FreeLibrary(m_module);
+    }
+    bool Ok() const { return m_module && Init && Release && DeviceID && Channels && Open && Close && SetOption &&
+                             Status && Receive && Send && GetEnv && SetEnv; }
+
+    std::vector<uint8_t> GetStatus(int handle, int* result) {
+        int size = 0;
+        *result = Status(handle, nullptr, &size);
+        if (*result != KX_ERR_BUFFER_SMALL) return {};
+        std::vector<uint8_t> reply(static_cast<size_t>(size));
+        *result = Status(handle, reply.data(), &size);
+        reply.resize(*result > 0 ? static_cast<size_t>(size) : 0);
+        return reply;
+    }
+
+    PFN_KXInitialize Init = nullptr;
+    PFN_KXRelease Release = nullptr;
+    PFN_KXGetDeviceID DeviceID = nullptr;
+    PFN_KXGetAvailableChannel Channels = nullptr;
+    PFN_KXOpenChannel Open = nullptr;
+    PFN_KXCloseChannel Close = nullptr;
+    PFN_KXSetOption SetOption = nullptr;
+    PFN_KXGetStatus Status = nullptr;
+    PFN_KXReceive Receive = nullptr;
+    PFN_KXSend Send = nullptr;
+    PFN_KXGetEnvInfo GetEnv = nullptr;
+    PFN_KXSetEnvInfo SetEnv = nullptr;
+
+private:
+    template <typename T>
+    T Get(const char* name) {
+        return reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(m_module, name)));
+    }
+    HMODULE m_module = nullptr;
+};
+
+bool PassesMarkerChecks(const std::vector<uint8_t>& r) {
+    if (r.size() < 251 || r[0] != 0xFF || r[3] < 0xF7 || r[16] != 0xC2) return false;
+    for (int i = 4; i < 16; ++i)
+        if (r[i]) return false;
+    return true;
+}
+
+TEST(KxApiSim, DeviceIdAndChannelListsOfLocalAndNetworkPrinters) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim local, net;
+    ASSERT_TRUE(local.Start(UniquePrinterName("local"), "FS-1", false));
+    ASSERT_TRUE(net.Start(UniquePrinterName("net"), "FS-2", true));
+
+    int size = 0;
+    ASSERT_EQ(kx.DeviceID(KX_KIND_PRINTER, local.printer.c_str(), nullptr, &size), KX_ERR_BUFFER_SMALL);
+    std::vector<char> id(static_cast<size_t>(size));
+    ASSERT_GE(kx.DeviceID(KX_KIND_PRINTER, local.printer.c_str(), id.data(), &size), 0);
+    EXPECT_NE(std::string(id.data()).find("MDL:FS-1;"), std::string::npos) << id.data();
+    int small = 4;
+    char tiny[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(kx.DeviceID(KX_KIND_PORT, local.portName.c_str(), tiny, &small), KX_ERR_BUFFER_SMALL);
+    EXPECT_EQ(tiny[0], 'x') << "a short buffer is left alone";
+    EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, "nobody's printer", nullptr, &size), KX_ERR_NO_ENDPOINT);
+
+    struct Case {
+        CSim* sim;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {&local, {KX_CHANNEL_STATUS, KX_CAP_STATUS}},
+        {&net, {KX_CHANNEL_STATUS, KX_CAP_STATUS | KX_CAP_NETWORK, KX_CHANNEL_NETWORK, KX_CAP_NETWORK}},
+    };
+    for (const Case& c : cases) {
+        size = 0;
+        ASSERT_EQ(kx.Channels(KX_KIND_PRINTER, c.sim->printer.c_str(), nullptr, &size), KX_ERR_BUFFER_SMALL);
+        std::vector<uint32_t> list(static_cast<size_t>(size) / 4);
+        EXPECT_EQ(kx.Channels(KX_KIND_PRINTER, c.sim->printer.c_str(), list.data(), &size),
+                  static_cast<int>(c.expected.size() / 2));
+        EXPECT_EQ(list, c.expected);
+    }
+    // A channel the printer does not have cannot be opened.
+    EXPECT_LT(kx.Open(KX_KIND_PRINTER, local.printer.c_str(), KX_CHANNEL_NETWORK), 0);
+}
+
+TEST(KxApiSim, StatusReplyCarriesTheFieldsSetOnTheControlPort) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("status"), "FS-1", false));
+    ASSERT_EQ(sim.Control("set status=4011 toner=50 host=PC1 bits=0x4001 detailB=3"), "ok\n");
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    int r = 0;
+    std::vector<uint8_t> reply = kx.GetStatus(h, &r);
+    ASSERT_EQ(r, 1);
+    ASSERT_TRUE(PassesMarkerChecks(reply)) << Hex(reply);
+    EXPECT_EQ(reply[18] | (reply[19] << 8), 4011);
+    EXPECT_EQ(reply[22] | (reply[23] << 8), 3);
+    EXPECT_EQ(reply[122], 50);
+    EXPECT_EQ((reply[117] << 8) | reply[118], 0x4001);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&reply[45])), "PC1");
+
+    ASSERT_EQ(sim.Control("set toner 20"), "ok\n");
+    reply = kx.GetStatus(h, &r);
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(reply[122], 20);
+
+    ASSERT_EQ(sim.Control("fault malformed"), "ok\n");
+    for (int i = 0; i < 2; ++i) {
+        reply = kx.GetStatus(h, &r);
+        EXPECT_EQ(r, 1);
+        EXPECT_FALSE(PassesMarkerChecks(reply));
+    }
+    kx.Close(h);
+}
+
+// The binding of this test program, pointed at the build's library.
+class CBindingSetup {
+public:
+    explicit CBindingSetup(const char* driver = "KARVO SIMTEST") {
+        std::snprintf(m_info.driver, sizeof m_info.driver, "%s", driver);
+        std::snprintf(m_info.driverKey, sizeof m_info.driverKey, "%s\\%s", PWT_KEY_DRIVERS, driver);
+        CRegistryKey key;
+        key.Open(HKEY_LOCAL_MACHINE, m_info.driverKey, true, 0);
+        key.SetText("KXAPI32", (BinFolder() + "\\KXAPI.DLL").c_str());
+        PublishPrinterInfo(&m_info);
+    }
+    ~CBindingSetup() { PublishPrinterInfo(nullptr); }
+    CPrinterInfo m_info;
+};
+
+TEST(KxApiSim, CommandBytesArriveInTheSimulatorsLogByteForByte) {
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("log"), "FS-1", true));
+    CKxApiClient client;
+    ASSERT_EQ(client.IsUsable(), 1);
+    const int local = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    const int net = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(local, 0);
+    ASSERT_GT(net, 0);
+
+    EXPECT_EQ(SendControlCommand(local, 3, 0, 0x77, 0), 1);
+    EXPECT_TRUE(sim.WaitForLogLine("tcp 10000006 FF 77 C3 03", 3000)) << sim.Log();
+    EXPECT_EQ(SendControlCommand(local, 3, 0, 0x77, 1), 1);
+    EXPECT_TRUE(sim.WaitForLogLine("tcp 10000006 71 77", 3000)) << sim.Log();
+    EXPECT_EQ(ResetPrinterEx(local, 0), 1);
+    EXPECT_TRUE(sim.WaitForLogLine("tcp 10000006 FF FF C4 00", 3000)) << sim.Log();
+
+    EXPECT_EQ(SendControlCommand(net, 3, 1, 0x77, 1), 1);  // the network flag wins over direct
+    const std::string request = Hex(SnmpCommandRequest("harbor", 3, 0x77));
+    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + request, 3000)) << sim.Log();
+    EXPECT_EQ(ResetPrinterEx(net, 1), 1);
+    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("harbor", 1, 0)), 3000)) << sim.Log();
+
+    // The community is a setting of the driver key.
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, setup.m_info.driverKey, true, 0));
+    ASSERT_TRUE(key.SetText("SnmpCommunity", "backyard"));
+    EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 1);
+    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("backyard", 2, 0x77)), 3000)) << sim.Log();
+    key.DeleteValue("SnmpCommunity");
+    client.CloseChannel(local);
+    client.CloseChannel(net);
+}
+
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ::DefWindowProcA(w, m, wp, lp); }
+
+HWND MakeWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "CommSimTestWindow";
+    ::RegisterClassA(&wc);
+    return ::CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+bool WaitForMessage(HWND w, UINT message, LPARAM* lParam, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    do {
+        MSG m;
+        while (::PeekMessageA(&m, w, 0, 0, PM_REMOVE)) {
+            if (m.message == message) {
+                if (lParam) *lParam = m.lParam;
+                return true;
+            }
+        }
+        ::Sleep(10);
+    } while (::GetTickCount() - start < ms);
+    return false;
+}
+
+TEST(KxApiSim, CommandAnswersAreReadBackAfterTheReadMessage) {
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("answer"), "FS-1", true));
+    HWND w = MakeWindow();
+    ASSERT_NE(w, nullptr);
+    CKxApiClient client;
+    ASSERT_EQ(client.IsUsable(), 1);
+    struct Case {
+        unsigned channel;
+        bool network;
+    } cases[] = {{KX_CHANNEL_NETWORK, true}, {KX_CHANNEL_STATUS, false}};
+    for (const Case& c : cases) {
+        const int h = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), c.channel);
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(client.SetOption(h, KX_OPTION_NOTIFY_WINDOW, &w), 0);
+        BYTE* data = nullptr;
+        int length = 0;
+        EXPECT_EQ(ReadCommandData(h, &data, &length), 0) << "nothing waits yet";
+        SendControlCommand(h, 3, c.network ? 1 : 0, 0x77, 0);
+        LPARAM which = 0;
+        ASSERT_TRUE(WaitForMessage(w, WM_KXAPI_READ, &which, 3000)) << c.channel;
+        EXPECT_EQ(which, h);
+        ASSERT_EQ(ReadCommandData(h, &data, &length), 1);
+        EXPECT_EQ(IsCommandReply(data, static_cast<size_t>(length), c.network, 0x77), 1) << c.channel;
+        ::LocalFree(data);
+        EXPECT_EQ(ReadCommandData(h, &data, &length), 0);
+        client.CloseChannel(h);
+    }
+    ::DestroyWindow(w);
+}
+
+TEST(KxApiSim, SilentOrDroppingPrinterNeverHoldsACall) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("hang"), "FS-1", false));
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    for (const char* fault : {"fault hang", "fault drop"}) {
+        ASSERT_EQ(sim.Control(fault), "ok\n");
+        const DWORD start = ::GetTickCount();
+        int r = 0;
+        kx.GetStatus(h, &r);
+        const DWORD spent = ::GetTickCount() - start;
+        EXPECT_LT(r, 0) << fault;
+        EXPECT_LE(spent, 3000u) << fault;
+        int size = 0;
+        EXPECT_LT(kx.DeviceID(KX_KIND_PRINTER, sim.printer.c_str(), nullptr, &size), 0) << fault;
+    }
+    ASSERT_EQ(sim.Control("fault none"), "ok\n");
+    int r = 0;
+    kx.GetStatus(h, &r);
+    EXPECT_EQ(r, 1) << "the next call opens the connection again";
+    kx.Close(h);
+}
+
+TEST(KxApiSim, RestartedSimulatorIsReachedByTheNextCall) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    const std::string name = UniquePrinterName("restart");
+    CSim sim;
+    ASSERT_TRUE(sim.Start(name, "FS-1", false));
+    const int port = sim.port;
+    const int h = kx.Open(KX_KIND_PRINTER, name.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    int r = 0;
+    kx.GetStatus(h, &r);
+    ASSERT_EQ(r, 1);
+    sim.Kill();
+    kx.GetStatus(h, &r);
+    EXPECT_LT(r, 0);
+    CSim again;
+    ASSERT_TRUE(again.Start(name, "FS-1", false, port));
+    kx.GetStatus(h, &r);
+    EXPECT_EQ(r, 1);
+    kx.Close(h);
+}
+
+TEST(KxApiSim, SimulatorSurvivesGarbage) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("garbage"), "FS-1", false));
+    const std::vector<std::string> junk = {"GET / HTTP/1.0\r\n\r\n", std::string("KX\x05\x00\xFF\xFF\xFF\x7F", 8),
+                                           std::string(5000, '\0'), std::string("KX\x04", 3)};
+    for (const std::string& j : junk) {
+        SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<u_short>(sim.port));
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::send(s, j.data(), static_cast<int>(j.size()), 0);
+        ::closesocket(s);
+    }
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    int r = 0;
+    kx.GetStatus(h, &r);
+    EXPECT_EQ(r, 1);
+    kx.Close(h);
+}
+
+// A "printer" that answers every request with the given bytes.
+class CBadPrinter {
+public:
+    explicit CBadPrinter(std::string answer) : m_answer(std::move(answer)) {
+        StartWinsock();
+        m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listen, 4);
+        int len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                SOCKET c = ::accept(m_listen, nullptr, nullptr);
+                if (c == INVALID_SOCKET) return;
+                char buf[64];
+                ::recv(c, buf, sizeof buf, 0);
+                ::send(c, m_answer.data(), static_cast<int>(m_answer.size()), 0);
+                ::Sleep(100);
+                ::closesocket(c);
+            }
+        });
+    }
+    ~CBadPrinter() {
+        ::closesocket(m_listen);
+        m_thread.join();
+    }
+    int port = 0;
+
+private:
+    std::string m_answer;
+    SOCKET m_listen;
+    std::thread m_thread;
+};
+
+TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    std::vector<uint8_t> oversize = KxResponse(KXOP_DEVICE_ID, 0, nullptr, 0);
+    oversize[8] = 0xFF;
+    oversize[9] = 0xFF;
+    oversize[10] = 0xFF;
+    const std::vector<uint8_t> wrongOp = KxResponse(KXOP_STATUS, 0, "MDL:X;", 6);
+    const std::vector<uint8_t> cut = KxResponse(KXOP_DEVICE_ID, 0, "MDL:X;", 6);
+    const std::string answers[] = {
+        "HTTP/1.0 200 OK\r\n\r\n",
+        std::string(oversize.begin(), oversize.end()),
+        std::string(wrongOp.begin(), wrongOp.end()),
+        std::string(cut.begin(), cut.end() - 3),
+    };
+    for (const std::string& a : answers) {
+        CBadPrinter bad(a);
+        const std::string name = UniquePrinterName("bad");
+        ASSERT_TRUE(SetEndpoint(name, "127.0.0.1:" + std::to_string(bad.port)));
+        int size = 0;
+        const DWORD start = ::GetTickCount();
+        EXPECT_LT(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), 0) << a.size();
+        EXPECT_LE(::GetTickCount() - start, 3000u);
+    }
+}
+
+TEST(KxApiSim, EnvironmentInformation) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    unsigned char version[8] = {};
+    int size = 8;
+    ASSERT_GE(kx.GetEnv(KX_ENV_VERSION, "KXAPI4", version, &size), 0);
+    uint32_t word;
+    std::memcpy(&word, version, 4);
+    EXPECT_EQ(word, 0x00030000u);
+
+    KxEnvValue v = {};
+    std::snprintf(v.name, sizeof v.name, "OverRouter");
+    v.value = 1;
+    size = sizeof v;
+    EXPECT_GE(kx.SetEnv(KX_ENV_VALUE, "OverRouter", &v, &size), 0);
+    KxEnvValue back = {};
+    size = sizeof back;
+    EXPECT_GT(kx.GetEnv(KX_ENV_VALUE, "OverRouter", &back, &size), 0);
+    EXPECT_EQ(back.value, 1);
+    v.value = 0;
+    kx.SetEnv(KX_ENV_VALUE, "OverRouter", &v, &size);
+
+    size = 0;
+    ASSERT_EQ(kx.GetEnv(KX_ENV_AGENT, "Agent", nullptr, &size), KX_ERR_BUFFER_SMALL);
+    EXPECT_EQ(size, 24);
+    KxAgentInfo agent = {};
+    EXPECT_GE(kx.GetEnv(KX_ENV_AGENT, "Agent", &agent, &size), 0);
+    EXPECT_EQ(kx.GetEnv(KX_ENV_VALUE, "NoSuchValue", &back, &size), KX_ERR_ARGUMENT);
+}
+
+}  // namespace
