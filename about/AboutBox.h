@@ -1,0 +1,32 @@
+// CAboutBox: the versions of what makes up the monitoring system for the watched printer,
+// opened from the status window's system menu.
+#pragma once
+#include <windows.h>
+
+#include "foundation/Text.h"
+#include "window/ModelessDialog.h"
+
+class CPrinterInfo;
+
+class CAboutBox : public CModelessDialog {
+public:
+    // The status window sets itself as owner before Run.
+    explicit CAboutBox(const CPrinterInfo* info, HWND owner = nullptr);
+    void SetOwner(HWND owner) { m_owner = owner; }
+
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnAttach(HWND window) override;
+    virtual BOOL OnInitDialog();
+
+    // Traces the record and formats it ("4.02"); empty for a record shorter than 8.
+    static CText GetVersionString(const void* record, int size);
+
+private:
+    void Finish(int code);
+
+    const CPrinterInfo* m_info;
+    HWND m_versionControls[5] = {};
+};
+
+// "ProductVersion" of a file's first translation; empty when any step fails.
+CText GetFileProductVersion(const char* path);
