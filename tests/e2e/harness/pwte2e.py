@@ -1,0 +1,955 @@
+"""End-to-end test harness: runs the real programs under Wine on a private Xvfb display.
+
+A test script does
+
+    import pwte2e
+    with pwte2e.Test() as t:
+        ...
+
+and gets a fresh Wine prefix, a display, helpers to run programs, the UI probe, the
+simulated printer and screenshots. Everything the test started is ended when the block
+is left, also when it fails. See README.md beside this file.
+
+Only the standard library is used, so that the tests run on any machine with Python 3.
+"""
+
+import argparse
+import fcntl
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+__all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator"]
+
+# CTest treats this exit code as "skipped" (SKIP_RETURN_CODE in PwtE2E.cmake).
+SKIP_EXIT_CODE = 77
+
+
+class Skip(Exception):
+    """Raised by a test that cannot run here (a program it needs is not built yet)."""
+
+
+class Failure(AssertionError):
+    """A check of the harness failed: a window did not appear, a program timed out..."""
+
+
+# Files of the template prefix that are hard-linked into each test's prefix. Wine 8 saves
+# its registry files in place when they have more than one link, and the profile functions
+# rewrite win.ini and system.ini in place too, so a linked data file would carry one
+# test's changes into the template and into every other test. Program files are never
+# written by a test, and they are nearly all of the prefix's 1.3 GB, so they are linked;
+# everything else is copied.
+_LINKED_SUFFIXES = {
+    ".dll", ".exe", ".drv", ".sys", ".nls", ".ocx", ".cpl", ".acm", ".tlb", ".vxd", ".ax",
+    ".ds", ".mod", ".com", ".ttf", ".ttc", ".fon", ".msstyles", ".icm", ".tsp", ".mui",
+}
+
+_SCREEN = "1280x1024x24"
+
+
+def _unescape(field):
+    """Undoes the probe's escapes (\\\\ \\t \\n \\r \\xHH)."""
+    if "\\" not in field:
+        return field
+    out = []
+    raw = field.encode("utf-8")
+    i = 0
+    while i < len(raw):
+        c = raw[i]
+        if c == 0x5C and i + 1 < len(raw):
+            n = chr(raw[i + 1])
+            if n == "x" and i + 3 < len(raw):
+                out.append(int(raw[i + 2:i + 4], 16))
+                i += 4
+                continue
+            out.append({"\\": 0x5C, "t": 9, "n": 10, "r": 13}.get(n, raw[i + 1]))
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return bytes(out).decode("utf-8", errors="replace")
+
+
+def _split(line):
+    return [_unescape(f) for f in line.split("\t")]
+
+
+def _rect(text):
+    left, top, right, bottom = (int(v) for v in text.split(","))
+    return (left, top, right, bottom)
+
+
+class Result:
+    """What a finished program left: exit code and its output."""
+
+    def __init__(self, args, returncode, stdout, stderr):
+        self.args = args
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+
+    def __repr__(self):
+        return "Result(rc=%r, stdout=%r, stderr=%r)" % (self.returncode, self.stdout[-500:], self.stderr[-500:])
+
+
+class Process:
+    """A program started in the background. Its output goes to a log in the artifacts."""
+
+    def __init__(self, test, label, popen, log_path):
+        self.test = test
+        self.label = label
+        self.popen = popen
+        self.log_path = log_path
+
+    @property
+    def pid(self):
+        """The Unix pid of the Wine process (not the Windows pid the probe reports)."""
+        return self.popen.pid
+
+    def poll(self):
+        return self.popen.poll()
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout=30):
+        """Waits for the end and returns the exit code; fails the test on timeout.
+
+        Wine hands the Windows exit code to Unix, which keeps its low 8 bits."""
+        try:
+            return self.popen.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s still runs after %s s" % (self.label, timeout)) from None
+
+    def kill(self):
+        if self.popen.poll() is None:
+            self.popen.kill()
+            try:
+                self.popen.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def output(self):
+        try:
+            with open(self.log_path, "r", encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+
+class Window:
+    """A top-level window found by the probe. Control IDs are numbers (resources/pwtres.h)."""
+
+    def __init__(self, probe, handle):
+        self.probe = probe
+        self.handle = handle
+
+    def __repr__(self):
+        return "Window(%s)" % self.handle
+
+    def __eq__(self, other):
+        return isinstance(other, Window) and other.handle == self.handle
+
+    def __hash__(self):
+        return hash(self.handle)
+
+    def info(self):
+        """{'class', 'title', 'visible', 'rect', 'pid'}, or None once the window is gone."""
+        rc, lines = self.probe.call("info", self.handle, allow=(0, 1))
+        if rc != 0 or not lines:
+            return None
+        f = _split(lines[0])
+        return {"handle": f[0], "class": f[1], "title": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
+                "pid": int(f[5])}
+
+    def exists(self):
+        return self.info() is not None
+
+    def visible(self):
+        i = self.info()
+        return bool(i and i["visible"])
+
+    def title(self):
+        i = self.info()
+        if i is None:
+            raise Failure("window %s is gone" % self.handle)
+        return i["title"]
+
+    def text(self, control_id=None):
+        args = ["text", self.handle] + ([str(control_id)] if control_id is not None else [])
+        rc, lines = self.probe.call(*args)
+        return lines[0] if lines else ""
+
+    def texts(self):
+        """Every child window: list of dicts id, class, text, visible, rect, handle, enabled."""
+        rc, lines = self.probe.call("texts", self.handle)
+        out = []
+        for line in lines:
+            f = _split(line)
+            out.append({"id": int(f[0]), "class": f[1], "text": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
+                        "handle": f[5], "enabled": f[6] == "1"})
+        return out
+
+    def control(self, control_id):
+        """The child with this ID as a dict (see texts), or None."""
+        for c in self.texts():
+            if c["id"] == control_id:
+                return c
+        return None
+
+    def wait_text(self, control_id, equals=None, contains=None, differs=None, timeout=10):
+        """Waits until the control's text matches; returns it. Fails with the last text seen."""
+        args = ["wait-text", self.handle, str(control_id), "--timeout-ms", str(int(timeout * 1000))]
+        if equals is not None:
+            args += ["--equals", equals]
+        if contains is not None:
+            args += ["--contains", contains]
+        if differs is not None:
+            args += ["--not", differs]
+        rc, lines = self.probe.call(*args, allow=(0, 1))
+        text = lines[0] if lines else ""
+        if rc != 0:
+            raise Failure("control %s of %s: text %r after %s s (wanted equals=%r contains=%r not=%r)" % (
+                control_id, self.handle, text, timeout, equals, contains, differs))
+        return text
+
+    def click(self, control_id, wm_command=False, force=False):
+        """Presses a button as a person would; a disabled or hidden one fails the test."""
+        args = ["click", self.handle, str(control_id)]
+        if wm_command:
+            args.append("--wm-command")
+        if force:
+            args.append("--force")
+        self.probe.call(*args)
+
+    def command(self, command_id):
+        """Posts WM_COMMAND for a menu or accelerator command that no control carries."""
+        self.probe.call("click", self.handle, str(command_id), "--wm-command", "--force")
+
+    def close(self):
+        self.probe.call("close", self.handle)
+
+    def sysmenu(self, command):
+        self.probe.call("sysmenu", self.handle, str(command))
+
+    def key(self, vk):
+        self.probe.call("key", self.handle, str(vk))
+
+    def settext(self, control_id, text):
+        self.probe.call("settext", self.handle, str(control_id), text)
+
+    def send(self, control_id, msg, wparam=0, lparam=0):
+        """SendMessage with numeric parameters; control_id None for the window itself."""
+        rc, lines = self.probe.call("send", self.handle, "-" if control_id is None else str(control_id),
+                                    str(msg), str(wparam), str(lparam))
+        return int(lines[0])
+
+    def post(self, control_id, msg, wparam=0, lparam=0):
+        self.probe.call("post", self.handle, "-" if control_id is None else str(control_id),
+                        str(msg), str(wparam), str(lparam))
+
+    def items(self, control_id):
+        """Items of a list or combo box: list of (text, selected)."""
+        rc, lines = self.probe.call("items", self.handle, str(control_id))
+        return [(_split(l)[2], _split(l)[1] == "1") for l in lines]
+
+    def rect(self, control_id=None):
+        """(left, top, right, bottom) on the screen."""
+        args = ["rect", self.handle] + ([str(control_id)] if control_id is not None else [])
+        rc, lines = self.probe.call(*args)
+        v = [int(x) for x in lines[0].split("\t")]
+        return tuple(v[:4])
+
+    def client(self, control_id=None):
+        """(x, y, width, height) of the client area on the screen."""
+        args = ["rect", self.handle] + ([str(control_id)] if control_id is not None else [])
+        rc, lines = self.probe.call(*args)
+        v = [int(x) for x in lines[0].split("\t")]
+        return tuple(v[4:8])
+
+    def answers(self, timeout=1.0):
+        """True when the window's thread answers a message within the timeout."""
+        rc, _ = self.probe.call("ping", self.handle, "--timeout-ms", str(int(timeout * 1000)), allow=(0, 1))
+        return rc == 0
+
+    def wait(self, state, timeout=10, control_id=None):
+        """Waits for 'visible', 'hidden', 'enabled', 'disabled' or 'gone'; fails on timeout."""
+        args = ["wait", self.handle, state, "--timeout-ms", str(int(timeout * 1000))]
+        if control_id is not None:
+            args += ["--id", str(control_id)]
+        rc, _ = self.probe.call(*args, allow=(0, 1))
+        if rc != 0:
+            what = self.handle if control_id is None else "control %s of %s" % (control_id, self.handle)
+            raise Failure("%s not %s after %s s" % (what, state, timeout))
+
+    def wait_gone(self, timeout=10):
+        self.wait("gone", timeout)
+
+
+class Probe:
+    """pwtprobe.exe run in the test's prefix. Every call is one short Wine process."""
+
+    def __init__(self, test):
+        self.test = test
+        self.exe = os.path.join(test.bin, "pwtprobe.exe")
+
+    def call(self, *args, allow=(0,), timeout=60):
+        """Runs one probe command; returns (exit code, output lines). Other exit codes fail."""
+        if not os.path.exists(self.exe):
+            raise Skip("pwtprobe.exe is not built")
+        cmd = ["wine", self.exe] + [str(a) for a in args]
+        try:
+            rc, out, err = _run_captured(cmd, self.test.env(), timeout, self.test.drive_c)
+        except subprocess.TimeoutExpired:
+            raise Failure("pwtprobe %s did not end in %s s" % (" ".join(cmd[2:]), timeout)) from None
+        if rc not in allow:
+            raise Failure("pwtprobe %s: exit %d: %s" % (" ".join(str(a) for a in args), rc,
+                                                        err.decode("utf-8", "replace").strip()))
+        lines = [l for l in out.decode("utf-8", "replace").split("\n") if l != ""]
+        if args and args[0] in ("text", "wait-text"):
+            lines = [_unescape(l) for l in lines] or [""]
+        return rc, lines
+
+    def windows(self, **filters):
+        """Top-level windows as dicts (handle, class, title, visible, rect, pid)."""
+        rc, lines = self.call("list", *self._filter_args(filters))
+        out = []
+        for line in lines:
+            f = _split(line)
+            out.append({"handle": f[0], "class": f[1], "title": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
+                        "pid": int(f[5])})
+        return out
+
+    def find(self, title=None, cls=None, title_contains=None, exe=None, pid=None, visible=False, hidden=False,
+             timeout=10, required=True):
+        """Waits for a top-level window; returns a Window, or None when required is False."""
+        args = ["find"] + self._filter_args(dict(title=title, cls=cls, title_contains=title_contains, exe=exe,
+                                                  pid=pid, visible=visible, hidden=hidden))
+        args += ["--timeout-ms", str(int(timeout * 1000))]
+        rc, lines = self.call(*args, allow=(0, 1), timeout=timeout + 60)
+        if rc == 0 and lines:
+            return Window(self, lines[0])
+        if required:
+            seen = "\n  ".join("%s %r %r visible=%s" % (w["handle"], w["class"], w["title"], w["visible"])
+                               for w in self.windows())
+            raise Failure("no window title=%r class=%r title_contains=%r exe=%r after %s s; windows:\n  %s" % (
+                title, cls, title_contains, exe, timeout, seen))
+        return None
+
+    def absent(self, title=None, cls=None, title_contains=None, exe=None, visible=False):
+        """True when no such window exists now."""
+        return self.find(title=title, cls=cls, title_contains=title_contains, exe=exe, visible=visible,
+                         timeout=0, required=False) is None
+
+    def processes(self, exe=None):
+        """Windows processes of the prefix: list of dicts pid, parent, threads, exe."""
+        rc, lines = self.call("ps", *(["--exe", exe] if exe else []), allow=(0, 1))
+        out = []
+        for line in lines:
+            f = _split(line)
+            out.append({"pid": int(f[0]), "parent": int(f[1]), "threads": int(f[2]), "exe": f[3]})
+        return out
+
+    def procinfo(self, pid):
+        """handles, working_set, peak_working_set, private_bytes, gdi_objects, user_objects."""
+        rc, lines = self.call("procinfo", str(pid))
+        return {k: int(v) for k, v in (l.split("\t") for l in lines)}
+
+    @staticmethod
+    def _filter_args(f):
+        args = []
+        if f.get("title") is not None:
+            args += ["--title", f["title"]]
+        if f.get("title_contains") is not None:
+            args += ["--title-contains", f["title_contains"]]
+        if f.get("cls") is not None:
+            args += ["--class", f["cls"]]
+        if f.get("exe") is not None:
+            args += ["--exe", f["exe"]]
+        if f.get("pid") is not None:
+            args += ["--pid", str(f["pid"])]
+        if f.get("visible"):
+            args.append("--visible")
+        if f.get("hidden"):
+            args.append("--hidden")
+        return args
+
+
+class Simulator:
+    """printersim.exe, running in the test's prefix on ports it picked itself."""
+
+    def __init__(self, test, process, tcp_port, snmp_port, control_port, log_path):
+        self.test = test
+        self.process = process
+        self.tcp_port = tcp_port
+        self.snmp_port = snmp_port
+        self.control_port = control_port
+        self.log_path = log_path
+
+    @property
+    def endpoint(self):
+        return "127.0.0.1:%d" % self.tcp_port
+
+    def control(self, line, timeout=10):
+        """Sends one command line to the control port; returns the lines of the answer
+        before its closing "ok". An "error: ..." answer fails the test."""
+        with socket.create_connection(("127.0.0.1", self.control_port), timeout=timeout) as s:
+            s.sendall(line.encode("utf-8") + b"\n")
+            data = b""
+            while True:
+                lines = data.decode("utf-8", "replace").split("\n")
+                done = [l for l in lines[:-1] if l == "ok" or l.startswith("error:")]
+                if done:
+                    break
+                chunk = s.recv(65536)
+                if not chunk:
+                    raise Failure("printersim closed the control connection after %r" % data)
+                data += chunk
+        lines = data.decode("utf-8", "replace").split("\n")
+        end = next(i for i, l in enumerate(lines) if l == "ok" or l.startswith("error:"))
+        if lines[end].startswith("error:"):
+            raise Failure("printersim %r: %s" % (line, lines[end]))
+        return lines[:end]
+
+    def set(self, **values):
+        """set NAME=VALUE ... on the running simulator."""
+        self.control("set " + " ".join("%s=%s" % kv for kv in values.items()))
+
+    def fault(self, mode):
+        """drop, hang, malformed, "model NAME" or none."""
+        self.control("fault " + mode)
+
+    def commands(self):
+        """What the simulator logged of the commands it received, from its control port."""
+        return self.control("log")
+
+    def log(self):
+        """Lines of the simulator's log file."""
+        try:
+            with open(self.log_path, "r", encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except OSError:
+            return []
+
+
+def _free_port(kind, lock_dir, held):
+    """A port that nobody listens on, reserved against other tests of this build by a lock."""
+    sock_type = socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM
+    for _ in range(50):
+        with socket.socket(socket.AF_INET, sock_type) as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        lock = open(os.path.join(lock_dir, "%s-%d.lock" % (kind, port)), "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            lock.close()
+            continue
+        held.append(lock)
+        return port
+    raise Failure("no free %s port" % kind)
+
+
+def _run_captured(cmd, env, timeout, cwd):
+    """Runs cmd to its end and returns (exit code, stdout bytes, stderr bytes).
+
+    The output goes to files, not pipes: a Windows program's children (the prefix's
+    services that its first program starts, or a program it launches) inherit the
+    handles, and a pipe would not reach its end before they do. Raises TimeoutExpired."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        try:
+            rc = p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            raise
+        out.seek(0)
+        err.seek(0)
+        return rc, out.read(), err.read()
+
+
+def _copy_prefix(template, target):
+    """Hard links the program files of the template, copies everything else (see above)."""
+    for root, dirs, files in os.walk(template):
+        rel = os.path.relpath(root, template)
+        dest_root = os.path.join(target, rel) if rel != "." else target
+        os.makedirs(dest_root, exist_ok=True)
+        for d in list(dirs):
+            src = os.path.join(root, d)
+            if os.path.islink(src):
+                os.symlink(os.readlink(src), os.path.join(dest_root, d))
+                dirs.remove(d)
+        for name in files:
+            if rel == "." and name == "wineserver":
+                # Debian's Wine records here where the prefix's server listens; a copy
+                # would send the new prefix's programs to the template's server.
+                continue
+            src = os.path.join(root, name)
+            dst = os.path.join(dest_root, name)
+            if os.path.islink(src):
+                os.symlink(os.readlink(src), dst)
+            elif os.path.splitext(name)[1].lower() in _LINKED_SUFFIXES:
+                os.link(src, dst)
+            else:
+                shutil.copy2(src, dst)
+
+
+class Test:
+    """One end-to-end test: prefix, display, programs, probe, screenshots, cleanup.
+
+    name, build: from the command line that PwtE2E.cmake writes (--name, --build).
+    keep: keep the prefix afterwards (also PWT_E2E_KEEP=1, or PWT_E2E_KEEP=failed).
+    lang: 'en' or 'de'; Wine takes the user's language from LANG.
+    desktop: run the programs in a Wine virtual desktop, which draws window frames and
+    captions (without a window manager there are none) so screenshots look as on Windows.
+    """
+
+    def __init__(self, name=None, build=None, keep=None, lang="en", desktop=True):
+        parser = argparse.ArgumentParser()
+        parser.add_argument("--build", default=os.environ.get("PWT_BUILD"))
+        parser.add_argument("--name", default=os.environ.get("PWT_E2E_NAME"))
+        parser.add_argument("--keep", action="store_true")
+        args, _ = parser.parse_known_args()
+        self.name = name or args.name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        build = build or args.build
+        if not build:
+            raise SystemExit("pwte2e: no build folder (--build or PWT_BUILD)")
+        self.build = os.path.abspath(build)
+        keep_env = os.environ.get("PWT_E2E_KEEP", "")
+        self.keep = keep if keep is not None else (args.keep or keep_env == "1")
+        self.keep_failed = keep_env == "failed"
+        self.lang = lang
+        self.desktop = desktop
+        self.bin = os.path.join(self.build, "bin")
+        self.artifacts = os.path.join(self.build, "artifacts")
+        self.wine_root = os.path.join(self.build, "wine")
+        self.template = os.path.join(self.wine_root, "template")
+        self.prefix = os.path.join(self.wine_root, "e2e-" + self.name)
+        self.drive_c = os.path.join(self.prefix, "drive_c")
+        self.display = None
+        self.probe = Probe(self)
+        self._xvfb = None
+        self._processes = []
+        self._port_locks = []
+        self._started = False
+        self._old_handlers = {}
+        self._locpath = None
+
+    # --- life cycle ---------------------------------------------------------------------
+
+    def __enter__(self):
+        self._arm_deadline()
+        try:
+            os.makedirs(self.artifacts, exist_ok=True)
+            os.makedirs(self.wine_root, exist_ok=True)
+            self._start_display()
+            self._ensure_locales()
+            self._ensure_template()
+            self._make_prefix()
+            self._started = True
+        except BaseException:
+            self._cleanup(failed=True)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        failed = exc_type is not None and not issubclass(exc_type, Skip)
+        if failed and self._started:
+            try:
+                self.screenshot("failure")
+            except Exception as e:  # the screenshot must never hide the real failure
+                print("pwte2e: no failure screenshot: %s" % e, file=sys.stderr)
+        self._cleanup(failed)
+        if exc_type is not None and issubclass(exc_type, Skip):
+            print("SKIPPED: %s" % exc)
+            sys.stdout.flush()
+            os._exit(SKIP_EXIT_CODE)
+        return False
+
+    def _arm_deadline(self):
+        # CTest kills a test at its TIMEOUT without a chance to clean up; end a little
+        # earlier so that the Wine server, Xvfb and the simulator go with the test.
+        def on_alarm(signum, frame):
+            raise Failure("the test ran into its time limit")
+
+        def on_term(signum, frame):
+            raise SystemExit(128 + signum)
+
+        limit = int(os.environ.get("PWT_E2E_TIMEOUT", "0") or 0)
+        if limit > 0:
+            self._old_handlers[signal.SIGALRM] = signal.signal(signal.SIGALRM, on_alarm)
+            signal.alarm(max(limit - max(10, limit // 10), limit // 2, 1))
+        for s in (signal.SIGTERM, signal.SIGINT):
+            self._old_handlers[s] = signal.signal(s, on_term)
+
+    def _cleanup(self, failed):
+        signal.alarm(0)
+        for p in reversed(self._processes):
+            try:
+                p.kill()
+            except Exception:
+                pass
+        if os.path.isdir(self.prefix):
+            self._wineserver("-k")
+            self._wineserver("-w")
+        if self._xvfb is not None:
+            self._xvfb.terminate()
+            try:
+                self._xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+            self._xvfb = None
+        for lock in self._port_locks:
+            lock.close()
+        self._port_locks = []
+        keep = self.keep or (failed and self.keep_failed)
+        if keep:
+            print("pwte2e: prefix kept in %s" % self.prefix, file=sys.stderr)
+        elif os.path.isdir(self.prefix):
+            shutil.rmtree(self.prefix, ignore_errors=True)
+        for s, h in self._old_handlers.items():
+            signal.signal(s, h)
+        self._old_handlers = {}
+
+    def _start_display(self):
+        # Xvfb picks the display number itself and tells it through -displayfd, which
+        # leaves no race between tests that start at the same moment.
+        read_fd, write_fd = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", _SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        data = b""
+        deadline = time.time() + 20
+        while not data.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read_fd, 32)
+            if not chunk:
+                break
+            data += chunk
+        os.close(read_fd)
+        if not data.strip().isdigit():
+            raise Failure("Xvfb did not start")
+        self.display = ":" + data.decode().strip()
+
+    def env(self, extra=None):
+        """The environment of every Wine process of this test."""
+        env = dict(os.environ)
+        env.update({
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "DISPLAY": self.display or "",
+            "LANG": "de_DE.UTF-8" if self.lang == "de" else "en_US.UTF-8",
+        })
+        for name in ("LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        if self._locpath:
+            env["LOCPATH"] = self._locpath
+        if extra:
+            env.update(extra)
+        return env
+
+    def _wineserver(self, flag, prefix=None):
+        env = self.env({"WINEPREFIX": prefix or self.prefix})
+        try:
+            subprocess.run(["wineserver", flag], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def _ensure_locales(self):
+        """Wine takes the user's language and the charset of command lines and file names
+        from the Unix locale; without it installed, arguments lose every non-ASCII letter
+        and the user is never German. Missing locales are built into the build tree."""
+        have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL).stdout.decode().lower().split()
+        if "en_us.utf8" in have and "de_de.utf8" in have:
+            return
+        locpath = os.path.join(self.wine_root, "locale")
+        with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
+                target = os.path.join(locpath, name)
+                if os.path.isdir(target):
+                    continue
+                os.makedirs(locpath, exist_ok=True)
+                p = subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target + ".tmp"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                if p.returncode not in (0, 1) or not os.path.isdir(target + ".tmp"):
+                    raise Skip("the locale %s cannot be built here: %s" % (name, p.stdout.decode()[-300:]))
+                os.rename(target + ".tmp", target)
+        self._locpath = locpath
+
+    def _ensure_template(self):
+        """Initialises <build>/wine/template once; parallel tests wait on the lock."""
+        version = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 stdin=subprocess.DEVNULL).stdout.decode().strip()
+        marker = os.path.join(self.template, ".pwt-template")
+        with open(os.path.join(self.wine_root, "template.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                with open(marker) as f:
+                    if f.read().strip() == version:
+                        return
+            except OSError:
+                pass
+            self._wineserver("-k", self.template)
+            shutil.rmtree(self.template, ignore_errors=True)
+            os.makedirs(self.template)
+            env = self.env({"WINEPREFIX": self.template})
+            subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300, check=True)
+            if self.desktop:
+                # One virtual desktop the size of the screen for every program of the prefix.
+                for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
+                             ["HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default", "/d", "1280x1024"]):
+                    subprocess.run(["wine", "reg", "add"] + args + ["/f"], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+            # The registry reaches its files only when the server ends.
+            self._wineserver("-w", self.template)
+            with open(marker, "w") as f:
+                f.write(version + "\n")
+
+    def _make_prefix(self):
+        if os.path.isdir(self.prefix):
+            # Left by a run that was killed.
+            self._wineserver("-k")
+            shutil.rmtree(self.prefix)
+        _copy_prefix(self.template, self.prefix)
+        os.remove(os.path.join(self.prefix, ".pwt-template"))
+        if not self.desktop:
+            self.probe.call("regdel", "HKCU\\Software\\Wine\\Explorer", "Desktop", allow=(0, 1))
+        # A server kept alive for the whole test spares every probe call its start.
+        subprocess.Popen(["wineserver", "-p"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL).wait(timeout=30)
+        # The first program of the prefix starts its services and the desktop; let that be
+        # one whose output nobody reads.
+        self.probe.call("ps", timeout=120)
+
+    # --- paths --------------------------------------------------------------------------
+
+    def artifact(self, name):
+        """<build>/artifacts/<test>-<name>."""
+        return os.path.join(self.artifacts, "%s-%s" % (self.name, name))
+
+    def unix_path(self, windows_path):
+        """C:\\KARVO\\X\\a.ini -> <prefix>/drive_c/KARVO/X/a.ini (Z: is the Unix root)."""
+        drive, rest = windows_path[0].lower(), windows_path[2:].replace("\\", "/").lstrip("/")
+        if drive == "z":
+            return "/" + rest
+        if drive != "c":
+            raise ValueError("only C: and Z: are known: %r" % windows_path)
+        return os.path.join(self.drive_c, rest)
+
+    @staticmethod
+    def windows_path(unix_path):
+        """A Unix path as the programs see it, on drive Z:."""
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+    def program(self, exe):
+        """A name of <build>/bin, a Windows path (C:\\...), or a Unix path."""
+        if "\\" in exe or (len(exe) > 1 and exe[1] == ":"):
+            return exe
+        if os.sep not in exe:
+            path = os.path.join(self.bin, exe)
+            if not os.path.exists(path):
+                raise Skip("%s is not built" % exe)
+            return path
+        return exe
+
+    # --- programs -----------------------------------------------------------------------
+
+    def run(self, exe, *args, timeout=60, check=False, env=None, cwd=None):
+        """Runs a Windows program to its end; returns a Result. check: fail unless exit 0."""
+        cmd = ["wine", self.program(exe)] + [str(a) for a in args]
+        try:
+            rc, out, err = _run_captured(cmd, self.env(env), timeout, cwd or self.drive_c)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end in %s s" % (" ".join(cmd[1:]), timeout)) from None
+        result = Result(cmd[1:], rc, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
+        if check and result.returncode != 0:
+            raise Failure("%s: exit %d\n%s%s" % (" ".join(cmd[1:]), result.returncode, result.stdout,
+                                                 result.stderr))
+        return result
+
+    def start(self, exe, *args, env=None, cwd=None, label=None):
+        """Starts a Windows program in the background; returns a Process."""
+        program = self.program(exe)
+        label = label or os.path.splitext(os.path.basename(program.replace("\\", "/")))[0]
+        log_path = self.artifact("%s-%d.log" % (label, len(self._processes)))
+        log = open(log_path, "wb")
+        popen = subprocess.Popen(["wine", program] + [str(a) for a in args], env=self.env(env),
+                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 cwd=cwd or self.drive_c)
+        log.close()
+        proc = Process(self, label, popen, log_path)
+        self._processes.append(proc)
+        return proc
+
+    def wait_until(self, predicate, timeout=10, what="the condition", interval=0.1):
+        """Polls predicate until it returns something true; returns that value."""
+        deadline = time.time() + timeout
+        last = None
+        while True:
+            last = predicate()
+            if last:
+                return last
+            if time.time() >= deadline:
+                raise Failure("%s did not hold within %s s (last: %r)" % (what, timeout, last))
+            time.sleep(interval)
+
+    def free_port(self, kind="tcp"):
+        """A free loopback port ('tcp' or 'udp'), held for this test until it ends."""
+        lock_dir = os.path.join(self.wine_root, "ports")
+        os.makedirs(lock_dir, exist_ok=True)
+        return _free_port(kind, lock_dir, self._port_locks)
+
+    # --- registry -----------------------------------------------------------------------
+
+    def reg_value(self, key, name, view64=False):
+        """A value as the 32-bit programs see it: int (DWORD, QWORD), str, bytes, or None."""
+        args = ["reg", key, name] + (["--view64"] if view64 else [])
+        rc, lines = self.probe.call(*args, allow=(0, 1))
+        if rc != 0 or not lines:
+            return None
+        reg_type, data = lines[0].split("\t", 1)
+        return self._reg_data(reg_type, data)
+
+    def reg_values(self, key, view64=False):
+        """{name: value} of a key, or None when the key does not exist."""
+        rc, lines = self.probe.call("reg", key, *(["--view64"] if view64 else []), allow=(0, 1))
+        if rc != 0:
+            return None
+        out = {}
+        for line in lines:
+            name, reg_type, data = line.split("\t", 2)
+            out[_unescape(name)] = self._reg_data(reg_type, data)
+        return out
+
+    def reg_keys(self, key, view64=False):
+        rc, lines = self.probe.call("regkeys", key, *(["--view64"] if view64 else []), allow=(0, 1))
+        return None if rc != 0 else [_unescape(l) for l in lines]
+
+    def reg_set(self, key, name, value, view64=False):
+        """int -> REG_DWORD, bytes -> REG_BINARY, str -> REG_SZ."""
+        if isinstance(value, bool) or not isinstance(value, (int, bytes, str)):
+            raise TypeError("reg_set takes int, bytes or str")
+        if isinstance(value, int):
+            reg_type, data = "REG_DWORD", str(value & 0xFFFFFFFF)
+        elif isinstance(value, bytes):
+            reg_type, data = "REG_BINARY", value.hex()
+        else:
+            reg_type, data = "REG_SZ", value
+        self.probe.call("regset", key, name, reg_type, data, *(["--view64"] if view64 else []))
+
+    def reg_delete(self, key, name=None):
+        """Deletes a value, or the key with everything under it."""
+        self.probe.call("regdel", key, *([name] if name is not None else []), allow=(0, 1))
+
+    @staticmethod
+    def _reg_data(reg_type, data):
+        if reg_type in ("REG_DWORD", "REG_QWORD"):
+            return int(data)
+        if reg_type in ("REG_SZ", "REG_EXPAND_SZ", "REG_MULTI_SZ"):
+            return _unescape(data)
+        return bytes.fromhex(data)
+
+    # --- files of the prefix -----------------------------------------------------------
+
+    def read_text(self, windows_path, encoding="cp1252"):
+        """A file the programs wrote (profile, trace log), or None when it is not there."""
+        try:
+            with open(self.unix_path(windows_path), "r", encoding=encoding, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return None
+
+    # --- screenshots --------------------------------------------------------------------
+
+    def screenshot(self, name, window=None):
+        """The whole screen, or one window's rectangle, as <build>/artifacts/<test>-<name>.png."""
+        path = self.artifact(name + ".png")
+        cmd = ["import", "-display", self.display, "-window", "root"]
+        if window is not None:
+            left, top, right, bottom = window.rect()
+            left, top = max(left, 0), max(top, 0)
+            if right <= left or bottom <= top:
+                raise Failure("window %s has no area to show" % window.handle)
+            cmd += ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
+        subprocess.run(cmd + [path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=60, check=True)
+        return path
+
+    @staticmethod
+    def image_colors(path):
+        """Number of distinct colours in an image; 1 means a blank picture."""
+        p = subprocess.run(["identify", "-format", "%k", path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=60, check=True)
+        return int(p.stdout.decode().strip())
+
+    # --- the simulated printer and the setup -------------------------------------------
+
+    def start_simulator(self, model, *args, scenario=None, network=False, label="printersim"):
+        """Starts printersim.exe on ports it picks itself; returns a Simulator once it listens.
+
+        scenario: a file (Unix path, or a name beside the test script)."""
+        n = sum(1 for p in self._processes if p.label.startswith(label))
+        ready = os.path.join(self.drive_c, "%s-%d.ready" % (label, n))
+        log_path = self.artifact("%s-%d-commands.log" % (label, n))
+        sim_args = ["--model", model, "--port", 0, "--control", 0, "--ready", self.windows_path(ready),
+                    "--log", self.windows_path(log_path)]
+        if network:
+            sim_args += ["--network", "--snmp-port", 0]
+        if scenario:
+            if not os.path.isabs(scenario):
+                scenario = os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), scenario)
+            sim_args += ["--scenario", self.windows_path(scenario)]
+        proc = self.start("printersim.exe", *(sim_args + list(args)), label=label)
+
+        def ports():
+            if not proc.running():
+                raise Failure("printersim ended with %s:\n%s" % (proc.poll(), proc.output()))
+            try:
+                with open(ready) as f:
+                    fields = dict(kv.split("=", 1) for kv in f.read().split())
+                return {k: int(v) for k, v in fields.items()}
+            except (OSError, ValueError):
+                return None
+
+        p = self.wait_until(ports, timeout=30, what="printersim listening")
+        return Simulator(self, proc, p["port"], p.get("snmp", 0), p["control"], log_path)
+
+    def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
+                folder=None, local_timer=None, network_timer=None, ini=None, reg=None):
+        """pwtsetup install for a printer at the simulator's endpoint; fails unless exit 0.
+
+        ini: {"SECTION:KEY": value} (section MODEL is the model's), reg: {name: REG_SZ value}."""
+        endpoint = endpoint or (simulator.endpoint if simulator else None)
+        if not endpoint:
+            raise ValueError("install needs a simulator or an endpoint")
+        args = ["install", "--model", model, "--printer", printer, "--port", port, "--endpoint", endpoint]
+        if network:
+            args.append("--network")
+        snmp = snmp_port or (simulator.snmp_port if simulator and network else None)
+        if snmp:
+            args += ["--snmp-port", snmp]
+        if folder:
+            args += ["--dir", folder]
+        if local_timer is not None:
+            args += ["--local-timer", local_timer]
+        if network_timer is not None:
+            args += ["--network-timer", network_timer]
+        for k, v in (ini or {}).items():
+            args += ["--ini", "%s=%s" % (k, v)]
+        for k, v in (reg or {}).items():
+            args += ["--reg", "%s=%s" % (k, v)]
+        return self.run("pwtsetup.exe", *args, timeout=120, check=True)
+
+    def remove(self, model, printer):
+        return self.run("pwtsetup.exe", "remove", "--model", model, "--printer", printer, timeout=120, check=True)
