@@ -30,6 +30,11 @@ LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM
     auto* self = reinterpret_cast<CReadOnlyRichEdit*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_KEYDOWN && !IsReadOnlyPassKey(static_cast<unsigned>(wParam))) return 0;
+    // The characters a key-down would have typed are queued before the control sees the
+    // key, and a template without the read-only style would take them; copying and
+    // selecting all are done on key-down, so no character is needed.
+    if (message == WM_CHAR || message == WM_PASTE || message == WM_CUT || message == WM_CLEAR || message == WM_UNDO)
+        return 0;
     return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
 }
 

@@ -1,0 +1,479 @@
+// The toolkit and the graphics controls on real windows (needs a display).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <richedit.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/Text.h"
+#include "resources/pwtres.h"
+#include "window/ArrowButton.h"
+#include "window/IconControl.h"
+#include "window/LevelBar.h"
+#include "window/ModelessDialog.h"
+#include "window/PrinterPicture.h"
+#include "window/ReadOnlyRichEdit.h"
+#include "window/TextFit.h"
+
+namespace {
+
+HMODULE LanguageModuleForTests() {
+    static HMODULE module = [] {
+        char path[MAX_PATH];
+        DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string dir(path, n);
+        dir = dir.substr(0, dir.find_last_of('\\'));
+        return ::LoadLibraryExA((dir + "\\..\\bin\\pwt3enu.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }();
+    return module;
+}
+
+// A visible top-level window holding the controls of a test.
+class CTestWindow {
+public:
+    CTestWindow() {
+        m_hwnd = ::CreateWindowExA(0, "STATIC", "test", WS_POPUP | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr,
+                                   nullptr, nullptr);
+    }
+    ~CTestWindow() { ::DestroyWindow(m_hwnd); }
+    HWND Get() const { return m_hwnd; }
+    HWND Child(const char* cls, DWORD style, int w, int h, const char* text = "") const {
+        return ::CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, w, h, m_hwnd, nullptr, nullptr, nullptr);
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+COLORREF PixelOf(HWND control, int x, int y) {
+    ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HDC dc = ::GetDC(control);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(control, dc);
+    return c;
+}
+
+// A dialog template in memory with the given font.
+std::vector<WORD> DialogTemplate(const wchar_t* face, WORD points) {
+    std::vector<WORD> t;
+    DLGTEMPLATE h{};
+    h.style = DS_SETFONT | WS_POPUP | WS_CAPTION;
+    h.cx = 120;
+    h.cy = 60;
+    const WORD* raw = reinterpret_cast<const WORD*>(&h);
+    t.assign(raw, raw + sizeof h / sizeof(WORD));
+    t.push_back(0);  // menu
+    t.push_back(0);  // class
+    t.push_back(0);  // title
+    t.push_back(points);
+    for (const wchar_t* p = face; *p; ++p) t.push_back(static_cast<WORD>(*p));
+    t.push_back(0);
+    return t;
+}
+
+INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST(ModelessDialogFont, ReplacedOnlyOnDoubleByteSystemsForOldFaces) {
+    HGDIOBJ stock = ::GetStockObject(DEFAULT_GUI_FONT);
+    LOGFONTA stockFont{};
+    ASSERT_TRUE(::GetObjectA(stock, sizeof stockFont, &stockFont));
+    struct Case { const wchar_t* face; WORD points; bool dbcs; bool replaced; bool stockHeight; } cases[] = {
+        {L"MS Sans Serif", 8, true, true, true},
+        {L"MS Sans Serif", 10, true, true, false},
+        {L"MS Sans Serif", 8, false, false, false},
+        {L"Tahoma", 8, true, false, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<WORD> t = DialogTemplate(k.face, k.points);
+        HWND dlg = ::CreateDialogIndirectParamA(nullptr, reinterpret_cast<DLGTEMPLATE*>(t.data()), nullptr, PlainProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        HFONT before = reinterpret_cast<HFONT>(::SendMessageA(dlg, WM_GETFONT, 0, 0));
+        HFONT font = ReplaceDialogFontIf(dlg, k.dbcs);
+        EXPECT_EQ(font != nullptr, k.replaced) << k.points << " dbcs " << k.dbcs;
+        if (font) {
+            LOGFONTA lf{};
+            ::GetObjectA(font, sizeof lf, &lf);
+            EXPECT_STREQ(lf.lfFaceName, stockFont.lfFaceName);
+            HDC dc = ::GetDC(dlg);
+            int want = k.stockHeight ? stockFont.lfHeight : -MulDiv(k.points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+            ::ReleaseDC(dlg, dc);
+            EXPECT_EQ(lf.lfHeight, want) << k.points;
+            // Windows' dialog manager keeps a font set with WM_SETFONT for WM_GETFONT; Wine 8
+            // keeps answering with the template's font, so that is not checked here.
+        } else {
+            EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageA(dlg, WM_GETFONT, 0, 0)), before);
+        }
+        ::DestroyWindow(dlg);
+        if (font) ::DeleteObject(font);
+    }
+}
+
+// Runs the about box template; checks what the runner promises while the loop runs.
+class CProbeDialog : public CModelessDialog {
+public:
+    CProbeDialog(HWND owner, int exitCode, CProbeDialog* inner = nullptr)
+        : CModelessDialog(IDD_ABOUTBOX, owner), m_exit(exitCode), m_inner(inner) {}
+    bool ownerDisabled = false;
+    bool storedSelf = false;
+    bool centred = false;
+    int innerResult = -100;
+    HWND seen = nullptr;
+
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM, LPARAM) override {
+        if (message == WM_INITDIALOG) {
+            seen = window;
+            storedSelf = ::GetWindowLongPtrA(window, DWLP_USER) == reinterpret_cast<LONG_PTR>(this);
+            ownerDisabled = m_owner && !::IsWindowEnabled(m_owner);
+            ::PostMessageA(window, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (message == WM_APP) {
+            RECT rc;
+            ::GetWindowRect(window, &rc);
+            int x = (::GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2;
+            int y = (::GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2;
+            centred = rc.left == x && rc.top == y;
+            if (m_inner) {
+                m_inner->m_owner = window;
+                innerResult = m_inner->Run();
+            }
+            ::EndDialog(window, m_exit);
+            ::PostQuitMessage(m_exit);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+private:
+    int m_exit;
+    CProbeDialog* m_inner;
+};
+
+TEST(ModelessDialogRun, WithoutTemplateReturnsMinusOne) {
+    CModelessDialog dialog(0, nullptr);
+    dialog.SetModule(LanguageModuleForTests());
+    EXPECT_EQ(dialog.Run(), -1);
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
+}
+
+TEST(ModelessDialogRun, NestedLoopsEndWithTheirOwnCodes) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    CTestWindow owner;
+    CProbeDialog inner(nullptr, 5);
+    inner.SetModule(LanguageModuleForTests());
+    CProbeDialog outer(owner.Get(), 7, &inner);
+    outer.SetModule(LanguageModuleForTests());
+
+    EXPECT_EQ(outer.Run(), 7);
+    EXPECT_EQ(outer.innerResult, 5);
+    EXPECT_TRUE(outer.storedSelf);
+    EXPECT_TRUE(outer.ownerDisabled);
+    EXPECT_TRUE(inner.ownerDisabled);  // the outer dialog, while the inner one ran
+    EXPECT_TRUE(outer.centred);
+    EXPECT_TRUE(::IsWindowEnabled(owner.Get()));
+    EXPECT_FALSE(::IsWindow(outer.seen));
+    EXPECT_FALSE(::IsWindow(inner.seen));
+    EXPECT_EQ(outer.GetWindow(), nullptr);
+}
+
+TEST(FitTextToWidth, OnARealControl) {
+    CTestWindow w;
+    HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HWND probe = w.Child("STATIC", 0, 300, 20);
+    HDC dc = ::GetDC(probe);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE exact{};
+    ::GetTextExtentPoint32A(dc, "Paper jam", 9, &exact);
+
+    HWND wide = w.Child("STATIC", 0, 300, 20);
+    HWND same = w.Child("STATIC", 0, exact.cx, 20);
+    HWND narrow = w.Child("STATIC", 0, 3, 20);
+
+    CText fits("Paper jam");
+    EXPECT_EQ(FitTextToWidth(wide, font, fits), 0);
+    EXPECT_STREQ(fits, "Paper jam");
+
+    CText equal("Paper jam");
+    EXPECT_EQ(FitTextToWidth(same, font, equal), 1);
+    std::string cut = equal.c_str();
+    ASSERT_GT(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    SIZE got{};
+    ::GetTextExtentPoint32A(dc, equal, equal.Length(), &got);
+    EXPECT_LT(got.cx, exact.cx);
+
+    CText whole("Paper jam");
+    EXPECT_EQ(FitTextToWidth(narrow, font, whole), 0);
+    EXPECT_STREQ(whole, "Paper jam");
+    ::SelectObject(dc, old);
+    ::ReleaseDC(probe, dc);
+}
+
+TEST(GetWindowTextString, AnyLength) {
+    CTestWindow w;
+    HWND edit = w.Child("EDIT", ES_AUTOHSCROLL, 100, 20);
+    for (size_t n : {0u, 1u, 62u, 63u, 64u, 65u, 127u, 128u, 1000u}) {
+        std::string text(n, 'x');
+        for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+        ::SetWindowTextA(edit, text.c_str());
+        CText got("stale");
+        GetWindowTextString(edit, got);
+        EXPECT_EQ(std::string(got.c_str()), text) << n;
+    }
+}
+
+// Records the messages that reach it, to see what the read-only wrapper lets through.
+std::set<WPARAM> g_keys;
+std::set<UINT> g_messages;
+LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_KEYDOWN) g_keys.insert(w);
+    g_messages.insert(m);
+    return ::DefWindowProcA(h, m, w, l);
+}
+
+TEST(ReadOnlyRichEdit, PassesOnlyMovingSelectingAndCopyingKeys) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "PwtRecordingControl";
+    ::RegisterClassA(&wc);
+    CTestWindow w;
+    HWND control = w.Child("PwtRecordingControl", 0, 50, 50);
+    CReadOnlyRichEdit edit;
+    ASSERT_TRUE(edit.Attach(control));
+    EXPECT_FALSE(edit.Attach(control));  // once only
+    g_keys.clear();
+    g_messages.clear();
+    for (WPARAM vk = 0; vk < 256; ++vk) ::SendMessageA(control, WM_KEYDOWN, vk, 0);
+    std::set<WPARAM> want = {0x09, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x41, 0x43, 0x61, 0x63};
+    EXPECT_EQ(g_keys, want);
+    ::SendMessageA(control, WM_CHAR, 'x', 0);
+    ::SendMessageA(control, WM_PASTE, 0, 0);
+    EXPECT_EQ(g_messages.count(WM_CHAR), 0u);
+    EXPECT_EQ(g_messages.count(WM_PASTE), 0u);
+    ::SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abc"));
+    EXPECT_EQ(g_messages.count(WM_SETTEXT), 1u);  // the program still sets the text
+}
+
+TEST(ReadOnlyRichEdit, TypingChangesNothingAndCtrlCCopies) {
+    HMODULE riched = ::LoadLibraryA("RichEd32.Dll");
+    ASSERT_NE(riched, nullptr);
+    {
+        CTestWindow w;
+        // No read-only style: the wrapper alone must keep the text as it is.
+        HWND control = w.Child("RICHEDIT", ES_MULTILINE, 200, 60, "printer ready");
+        ASSERT_NE(control, nullptr);
+        CReadOnlyRichEdit edit;
+        ASSERT_TRUE(edit.Attach(control));
+        edit.SetDefaultFont(nullptr);
+        ::SetFocus(control);
+        for (char c : std::string("XY")) {
+            ::SendMessageA(control, WM_KEYDOWN, static_cast<WPARAM>(c), 0);
+            ::SendMessageA(control, WM_CHAR, static_cast<WPARAM>(c), 0);
+        }
+        ::SendMessageA(control, WM_KEYDOWN, VK_BACK, 0);
+        ::SendMessageA(control, WM_KEYDOWN, VK_DELETE, 0);
+        char text[64] = "";
+        ::GetWindowTextA(control, text, sizeof text);
+        EXPECT_STREQ(text, "printer ready");
+
+        ASSERT_TRUE(::OpenClipboard(nullptr));
+        ::EmptyClipboard();
+        ::CloseClipboard();
+        BYTE keys[256];
+        ::GetKeyboardState(keys);
+        BYTE saved = keys[VK_CONTROL];
+        keys[VK_CONTROL] = 0x80;
+        ::SetKeyboardState(keys);
+        ::SendMessageA(control, WM_KEYDOWN, 'A', 0);
+        ::SendMessageA(control, WM_KEYDOWN, 'C', 0);
+        keys[VK_CONTROL] = saved;
+        ::SetKeyboardState(keys);
+        std::string copied;
+        if (::OpenClipboard(nullptr)) {
+            if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+                if (const char* p = static_cast<const char*>(::GlobalLock(data))) copied = p;
+                ::GlobalUnlock(data);
+            }
+            ::CloseClipboard();
+        }
+        EXPECT_EQ(copied, "printer ready");
+    }
+    ::FreeLibrary(riched);
+}
+
+TEST(LevelBar, PaintsFilledAndEmptyParts) {
+    CTestWindow w;
+    HWND control = w.Child("STATIC", 0, 60, 15);
+    CLevelBar bar;
+    ASSERT_TRUE(bar.Attach(control));
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    bar.SetFillColor(red, FALSE);
+    bar.SetEmptyColor(blue, FALSE);
+    bar.SetLevel(50, TRUE);
+    EXPECT_EQ(PixelOf(control, 5, 7), red);
+    EXPECT_EQ(PixelOf(control, 55, 7), blue);
+    bar.SetLevel(0, TRUE);
+    EXPECT_EQ(PixelOf(control, 0, 7), blue);  // at the minimum nothing is filled
+    bar.SetLevel(150, TRUE);
+    EXPECT_EQ(bar.GetLevel(), 150);
+    EXPECT_EQ(PixelOf(control, 59, 7), red);
+    bar.SetOrientation(LEVEL_FROM_RIGHT, FALSE);
+    bar.SetLevel(25, TRUE);
+    EXPECT_EQ(PixelOf(control, 58, 7), red);
+    EXPECT_EQ(PixelOf(control, 5, 7), blue);
+}
+
+TEST(MaskedLevelBar, TransparentColourShowsTheBar) {
+    CTestWindow w;
+    HWND control = w.Child("STATIC", 0, 10, 10);
+    // Left half transparent (magenta), right half a black picture.
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP image = ::CreateCompatibleBitmap(screen, 60, 15);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(mem, image);
+    RECT left{0, 0, 30, 15}, right{30, 0, 60, 15};
+    HBRUSH magenta = ::CreateSolidBrush(RGB(255, 0, 255)), black = ::CreateSolidBrush(RGB(0, 0, 0));
+    ::FillRect(mem, &left, magenta);
+    ::FillRect(mem, &right, black);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::DeleteObject(magenta);
+    ::DeleteObject(black);
+    ::ReleaseDC(nullptr, screen);
+
+    CMaskedLevelBar bar;
+    ASSERT_TRUE(bar.Attach(control));
+    EXPECT_EQ(bar.SetImage(image, 60, 15, RGB(255, 0, 255)), nullptr);
+    RECT rc;
+    ::GetClientRect(control, &rc);
+    EXPECT_EQ(rc.right, 60);  // sized to the picture
+    EXPECT_EQ(rc.bottom, 15);
+    const COLORREF green = RGB(0, 255, 0), white = RGB(255, 255, 255);
+    bar.SetFillColor(green, FALSE);
+    bar.SetEmptyColor(white, FALSE);
+    bar.SetLevel(100, TRUE);
+    EXPECT_EQ(PixelOf(control, 10, 7), green);
+    EXPECT_EQ(PixelOf(control, 50, 7), RGB(0, 0, 0));  // the picture hides the bar
+    bar.SetLevel(0, TRUE);
+    EXPECT_EQ(PixelOf(control, 0, 7), green);  // one column even at level 0
+    EXPECT_EQ(PixelOf(control, 1, 7), white);
+    bar.SetLevel(1, TRUE);
+    EXPECT_EQ(PixelOf(control, 1, 7), green);
+    EXPECT_EQ(PixelOf(control, 2, 7), white);
+}
+
+TEST(IconControl, CyclesOnlyWithTwoOrMoreIcons) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    CTestWindow w;
+    HWND control = w.Child("STATIC", SS_ICON, 32, 32);
+    CIconControl icon;
+    icon.SetModule(LanguageModuleForTests());
+    ASSERT_TRUE(icon.Attach(control));
+
+    DWORD two[] = {IDI_TONER, IDI_TONER_BLINK};
+    icon.SetIcons(two, 2);
+    EXPECT_TRUE(icon.IsCycling());
+    HICON first = reinterpret_cast<HICON>(::SendMessageA(control, STM_GETICON, 0, 0));
+    EXPECT_NE(first, nullptr);
+    ::SendMessageA(control, WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_EQ(icon.GetIndex(), 1);
+    EXPECT_NE(reinterpret_cast<HICON>(::SendMessageA(control, STM_GETICON, 0, 0)), first);
+    ::SendMessageA(control, WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_EQ(icon.GetIndex(), 0);
+
+    DWORD one[] = {IDI_TONER};
+    icon.SetIcons(one, 1);
+    EXPECT_FALSE(icon.IsCycling());
+    EXPECT_EQ(icon.GetIndex(), 0);
+    EXPECT_EQ(icon.IconAt(0), IDI_TONER);
+    EXPECT_NE(reinterpret_cast<HICON>(::SendMessageA(control, STM_GETICON, 0, 0)), nullptr);
+    ::SendMessageA(control, WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_EQ(icon.GetIndex(), 0);
+
+    DWORD missing[] = {9999};
+    HICON shown = reinterpret_cast<HICON>(::SendMessageA(control, STM_GETICON, 0, 0));
+    icon.SetIcons(missing, 1);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(control, STM_GETICON, 0, 0)), shown);  // the icon stays
+}
+
+TEST(PrinterPicture, OverlaysBlinkAndTheSameListDoesNotRestart) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    CTestWindow w;
+    HWND control = w.Child("STATIC", 0, 20, 20);
+    CPrinterPicture picture;
+    picture.SetModule(LanguageModuleForTests());
+    ASSERT_TRUE(picture.Attach(control));
+    picture.SetIconSize(75, 60);
+    picture.SetFrame(IDB_PRINTER_NORMAL);
+    ::UpdateWindow(control);
+    Pump();
+    RECT rc;
+    ::GetClientRect(control, &rc);
+    EXPECT_GT(rc.right, 20);  // resized to the printer bitmap
+    EXPECT_EQ(picture.GetFrame(), IDB_PRINTER_NORMAL);
+
+    int jam[] = {IDI_PART_TRAY};
+    picture.SetOverlays(jam, 1);
+    EXPECT_TRUE(picture.IsBlinking());
+    EXPECT_TRUE(picture.OverlayPhase());
+    ::SendMessageA(control, WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_FALSE(picture.OverlayPhase());
+    picture.SetOverlays(jam, 1);
+    EXPECT_FALSE(picture.OverlayPhase());  // not restarted
+    int other[] = {IDI_PART_OUTPUT};
+    picture.SetOverlays(other, 1);
+    EXPECT_TRUE(picture.OverlayPhase());
+    picture.SetOverlays(nullptr, 0);
+    EXPECT_FALSE(picture.IsBlinking());
+    ::SendMessageA(control, WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_TRUE(picture.OverlayPhase());  // nothing to blink: the phase stays
+    picture.SetOverlays(jam, 1);
+    picture.Stop();
+    EXPECT_FALSE(picture.IsBlinking());
+}
+
+TEST(ArrowButton, DrawsTheArrowInTheCaptionColour) {
+    CTestWindow w;
+    HWND control = w.Child("BUTTON", BS_OWNERDRAW, 100, 24);
+    CArrowButton button;
+    ASSERT_TRUE(button.Attach(control));
+    button.SetGeometry(13, 7, 7);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bmp = ::CreateCompatibleBitmap(screen, 100, 24);
+    HGDIOBJ old = ::SelectObject(dc, bmp);
+    ::ReleaseDC(nullptr, screen);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.hwndItem = control;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 100, 24};
+    item.itemAction = ODA_DRAWENTIRE;
+    button.Draw(&item);
+    const COLORREF caption = ::GetSysColor(COLOR_ACTIVECAPTION);
+    EXPECT_EQ(::GetPixel(dc, 13, 11), caption);   // inside the triangle
+    EXPECT_EQ(::GetPixel(dc, 8, 15), ::GetSysColor(COLOR_BTNFACE));  // box corner, outside it
+    EXPECT_EQ(::GetPixel(dc, 0, 0), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(::GetPixel(dc, 99, 23), ::GetSysColor(COLOR_3DDKSHADOW));
+    item.itemState = ODS_SELECTED;
+    button.Draw(&item);
+    EXPECT_EQ(::GetPixel(dc, 0, 0), ::GetSysColor(COLOR_3DDKSHADOW));  // pressed edge
+    ::SelectObject(dc, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(dc);
+}
+
+}  // namespace
