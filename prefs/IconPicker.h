@@ -1,0 +1,47 @@
+// CIconPicker: the owner-painted icon list in which the user picks the status icon. It
+// draws a highlight frame round the chosen icon (and more frames while it has the focus),
+// and has a flat, greyed look with no icons while the status icon is switched off.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+class CIconPicker {
+public:
+    CIconPicker() = default;
+    ~CIconPicker();
+    CIconPicker(const CIconPicker&) = delete;
+    CIconPicker& operator=(const CIconPicker&) = delete;
+
+    // Takes over the list view control; false when there is none.
+    bool Attach(HWND control);
+    // Icon view, the image list of the module's icons 700 to 702, then the look that
+    // matches the enabled flag.
+    bool SetUp(HMODULE module);
+    void ShowEnabledLook();
+    void ShowDisabledLook();
+    void SetFocusFlag(bool focused);
+    // Frees the image list (the control shares it, so it never frees it itself).
+    void DestroyImages();
+
+    void SetEnabledFlag(int enabled) { m_enabled = enabled; }
+    int GetEnabledFlag() const { return m_enabled; }
+    void SetSelectedIndex(int index) { m_selected = index; }
+    int GetSelectedIndex() const { return m_selected; }
+    bool HasFocusFlag() const { return m_focus != 0; }
+    HWND GetWindow() const { return m_window; }
+    int IconCount() const;
+
+    // Draws the frames and icons into dc; nothing unless enabled.
+    void Paint(HDC dc);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Refresh();
+
+    HIMAGELIST m_images = nullptr;
+    HWND m_window = nullptr;
+    WNDPROC m_previous = nullptr;
+    int m_enabled = 0;
+    int m_selected = 0;
+    int m_focus = 0;
+};
