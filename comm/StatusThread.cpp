@@ -393,20 +393,22 @@ int CStatusThread::StopThread(int wait) {
     return 1;
 }
 
-int CStatusThread::GetMonitoringInterval(int network) {
+int CStatusThread::GetMonitoringInterval(int network) { return ReadMonitoringInterval(m_printer, network); }
+
+int ReadMonitoringInterval(const CPrinterInfo* printer, int network) {
     CTraceScope trace("GetMonitoringInterval", TRACE_LEVEL_POLL);
     char text[PWT_PATH] = "";
-    if (m_printer) {
+    if (printer) {
         char keyPath[PWT_PATH] = "";
-        if (m_printer->driverKey[0]) std::snprintf(keyPath, sizeof keyPath, "%s", m_printer->driverKey);
-        else GetDriverKeyPath(m_printer->driver, m_printer->model, keyPath, sizeof keyPath);
+        if (printer->driverKey[0]) std::snprintf(keyPath, sizeof keyPath, "%s", printer->driverKey);
+        else GetDriverKeyPath(printer->driver, printer->model, keyPath, sizeof keyPath);
         CRegistryKey key;
         if (keyPath[0] && key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ))
             key.GetText(network ? "NetworkMonitoringTimer" : "LocalMonitoringTimer", "", text, sizeof text);
     }
     if (!text[0]) {
         CText loaded;
-        HMODULE module = m_printer ? m_printer->resourceModule : nullptr;
+        HMODULE module = printer ? printer->resourceModule : nullptr;
         if (!loaded.LoadFromResource(IDS_DEFAULT_INTERVAL, module)) return -1;
         return DefaultIntervalSeconds(loaded.c_str(), network != 0);
     }

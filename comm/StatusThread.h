@@ -34,6 +34,11 @@ enum {
 // and restarts the wait.
 enum { THREAD_CMD_QUERY = 0, THREAD_CMD_CLEAR = 1, THREAD_CMD_POLL_NOW = 2, THREAD_CMD_RESTART_WAIT = 3 };
 
+// The polling interval in seconds from the printer's driver key ("LocalMonitoringTimer"
+// or "NetworkMonitoringTimer"), else from string 1340 of its language module (tripled
+// for a network printer); -1 when neither gives one.
+int ReadMonitoringInterval(const CPrinterInfo* printer, int network);
+
 class CStatusThread {
 public:
     CStatusThread();

@@ -253,7 +253,11 @@ bool CSimulator::ServeRequests(Client& c) {
             break;
         case KXOP_STATUS:
             if (!c.open || !m_printer.CanGiveStatus(c.channel)) code = -1;
-            else reply = m_printer.StatusReply();
+            else {
+                // A slow printer: everything waits, as on a busy single-threaded device.
+                if (m_printer.DelayMs() > 0) ::Sleep(static_cast<DWORD>(m_printer.DelayMs()));
+                reply = m_printer.StatusReply();
+            }
             break;
         case KXOP_SEND:
             if (!c.open) code = -1;

@@ -125,9 +125,9 @@ bool CSimPrinter::Set(const std::string& name, const std::string& value, std::st
         else m_bytes[static_cast<int>(at)] = static_cast<int>(v);
         return true;
     }
-    if (name == "length") {
-        if (v < 0 || v > 4096) {
-            error = "length must be 0..4096";
+    if (name == "length" || name == "delay") {
+        if (v < 0 || v > (name == "length" ? 4096 : 5000)) {
+            error = name + " must be 0.." + (name == "length" ? "4096" : "5000");
             return false;
         }
         m_numbers[name] = v;
@@ -170,6 +170,11 @@ std::string CSimPrinter::Describe() const {
 void CSimPrinter::SetFault(SimFault fault, const std::string& otherModel) {
     m_fault = fault;
     m_otherModel = otherModel;
+}
+
+int CSimPrinter::DelayMs() const {
+    auto it = m_numbers.find("delay");
+    return it != m_numbers.end() ? static_cast<int>(it->second) : 0;
 }
 
 std::string CSimPrinter::DeviceId() const {

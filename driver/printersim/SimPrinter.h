@@ -27,6 +27,8 @@ public:
     bool HasChannel(uint32_t number) const;
     bool CanGiveStatus(uint32_t number) const;
     std::vector<uint8_t> StatusReply() const;
+    // How long a status request waits before it is answered ("delay", milliseconds).
+    int DelayMs() const;
 
     // The answer to a command packet (local, direct, reset or an SNMP GetRequest); empty
     // when the printer does not answer. Applies the scenario's "on command" steps.
