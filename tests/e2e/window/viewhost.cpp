@@ -397,6 +397,32 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK(Text(h.Item(IDC_HOST_LABEL)).find("ANOTHER-PC") != std::string::npos);
         }});
 
+    // A jam shows its part blinking over the printer and a blinking status icon.
+    d.cases.push_back({"paper_jam_overlay",
+        [](CHostDialog& h) {
+            SReply r;
+            r.code = 4002;
+            h.Show(Decode(r));
+        },
+        [](CHostDialog& h) {
+            const CPrinterPicture& picture = h.view.StatusSection().Picture();
+            CHECK_EQ(picture.GetFrame(), IDB_PRINTER_ERROR);
+            CHECK_EQ(picture.GetOverlayCount(), 1);
+            CHECK(picture.IsBlinking());
+            CHECK_EQ(h.view.StatusSection().StatusIcon().GetCount(), 2);
+            CHECK_EQ(h.view.StatusSection().StatusIcon().IconAt(1), IDI_BLINK_OFF);
+            CHECK(h.view.StatusSection().StatusIcon().IsCycling());
+        }});
+    d.cases.push_back({"ready_again_stops_blinking",
+        [](CHostDialog& h) { h.Show(Decode(SReply{})); },
+        [](CHostDialog& h) {
+            const CPrinterPicture& picture = h.view.StatusSection().Picture();
+            CHECK_EQ(picture.GetFrame(), IDB_PRINTER_NORMAL);
+            CHECK(!picture.IsBlinking());
+            CHECK_EQ(h.view.StatusSection().StatusIcon().GetCount(), 1);
+            CHECK(!h.view.StatusSection().StatusIcon().IsCycling());
+        }});
+
     struct STonerCase { const char* name; uint8_t toner; bool shown; int level; bool face; };
     for (STonerCase t : {STonerCase{"toner_fe_unknown", 0xFE, true, 100, true},
                          STonerCase{"toner_ff_none", 0xFF, false, 0, false},
