@@ -38,8 +38,14 @@ public:
         CPrinterHandle h(printer);
         if (!h.Get()) return JobCannotOpen;
         DWORD need = 0, count = 0;
+        // An error left over from an earlier call must not decide the answer; a spooler
+        // that fails without naming an error (Wine's stub) has no job to show either.
+        ::SetLastError(ERROR_SUCCESS);
         if (::EnumJobsA(h.Get(), 0, 1, 2, nullptr, 0, &need, &count)) return JobQueueEmpty;
-        if (need == 0) return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? JobQueueEmpty : JobQueryFailed;
+        if (need == 0) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_INSUFFICIENT_BUFFER || error == ERROR_SUCCESS ? JobQueueEmpty : JobQueryFailed;
+        }
         std::vector<BYTE> buf;
         try {
             buf.resize(need);
