@@ -202,11 +202,10 @@ unsigned CMonitor::GetTimeoutNum() const { return ProfileNumber("TIMEOUT", 0); }
 
 bool CMonitor::IsNeedExtInfo() const { return ProfileNumber("GetPrnInfo", 0) == 1; }
 
-void CMonitor::StartQuitTimer(HWND window) {
+void CMonitor::StartQuitTimer(HWND window, CTraceScope* trace) {
     const unsigned seconds = GetTimeoutNum();
     if (seconds == 0) return;
-    CTraceScope trace("CMonitor::StartQuitTimer");
-    trace.Write("Set QuitTimer length(s) \n");
+    if (trace) trace->Write("Set QuitTimer length(s) \n");
     // Beyond the timer's range a number only means "very long".
     const unsigned long long ms = static_cast<unsigned long long>(seconds) * 1000u;
     const UINT elapse = ms > USER_TIMER_MAXIMUM ? USER_TIMER_MAXIMUM : static_cast<UINT>(ms);
@@ -264,7 +263,7 @@ int CMonitor::ChkKeepMonitor(int statusClass, int popupDue, int printingState, i
                     trace.Write("It regard as completing to print\n");
                 } else if (!m_quitTimer) {
                     trace.Write("QuitTimer isn't set\n");
-                    StartQuitTimer(window);
+                    StartQuitTimer(window, &trace);
                 }
             }
         }
@@ -278,7 +277,7 @@ int CMonitor::ChkKeepMonitor(int statusClass, int popupDue, int printingState, i
                 trace.Write("It is no job in spooler\n");
             } else if (!m_quitTimer) {
                 trace.Write("QuitTimer isn't set\n");
-                StartQuitTimer(window);
+                StartQuitTimer(window, &trace);
             }
         }
     }
@@ -334,7 +333,7 @@ int CMonitor::ResumeMon(HWND window) {
     if (m_quitTimer) {
         trace.Write("Reset the Quittimer\n");
         StopQuitTimer();
-        StartQuitTimer(window);
+        StartQuitTimer(window, nullptr);
     }
     return 1;
 }

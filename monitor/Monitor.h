@@ -7,6 +7,7 @@
 #include "monitor/SpoolerQueue.h"
 
 class CPrinterInfo;
+class CTraceScope;
 
 // Status class the status window hands over.
 enum { MONITOR_STATUS_OTHER = 0, MONITOR_STATUS_WARNING = 1, MONITOR_STATUS_ERROR = 2, MONITOR_STATUS_COMM = 3 };
@@ -71,7 +72,7 @@ private:
     int LookUpLiveWindow(HWND* live);
     int CountJobs(const char* printer);
     unsigned ProfileNumber(const char* key, unsigned def) const;
-    void StartQuitTimer(HWND window);
+    void StartQuitTimer(HWND window, CTraceScope* trace);
     void StopQuitTimer();
 
     HWND m_delayWindow = nullptr;
