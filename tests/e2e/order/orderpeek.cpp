@@ -3,6 +3,7 @@
 //   orderpeek rows HWND ID        the rows of a list view in another process (columns 1, 2)
 //   orderpeek foreground          the foreground window
 //   orderpeek mutex NAME          exit 0 when a mutex of that name exists
+//   orderpeek hold NAME MS        makes that mutex and holds it for MS milliseconds
 //   orderpeek computer            this computer's name
 //   orderpeek string DLL ID       a string resource of a module
 #include <windows.h>
@@ -68,6 +69,15 @@ int main(int argc, char** argv) {
         ::CloseHandle(h);
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "hold") == 0) {
+        HANDLE h = ::CreateMutexA(nullptr, FALSE, argv[2]);
+        if (!h) return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        ::Sleep(static_cast<DWORD>(std::atoi(argv[3])));
+        ::CloseHandle(h);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "computer") == 0) {
         char name[MAX_COMPUTERNAME_LENGTH + 1];
         DWORD size = sizeof name;
@@ -85,6 +95,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", text);
         return 0;
     }
-    std::fprintf(stderr, "usage: orderpeek rows HWND ID | foreground | mutex NAME | computer | string DLL ID\n");
+    std::fprintf(stderr, "usage: orderpeek rows HWND ID | foreground | mutex NAME | hold NAME MS | computer | string DLL ID\n");
     return 2;
 }
