@@ -26,7 +26,7 @@ SEEDS = [
 ]
 PREFIXES = [bytes([0, 0, 0, 0, 0, 0x21]), bytes([0x1C, 0xE8, 0x03, 0, 0, 0x65])]
 
-out = sys.argv[1] if len(sys.argv) > 1 else "corpus"
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "status_reply")
 os.makedirs(out, exist_ok=True)
 for i, seed in enumerate(SEEDS):
     for j, prefix in enumerate(PREFIXES):
