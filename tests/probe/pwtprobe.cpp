@@ -297,6 +297,22 @@ HWND FindControl(HWND parent, int id)
     return nullptr;
 }
 
+// Resolves a "HWND" argument that names a window, never one of its controls.
+int WindowArg(const CArgs& args, HWND* target)
+{
+    HWND hwnd = nullptr;
+    if (args.pos.empty() || !ParseHwnd(args.pos[0], &hwnd)) {
+        Error("expected a window handle");
+        return kUsage;
+    }
+    if (!IsWindow(hwnd)) {
+        Error("%s is not a window", ToUtf8(args.pos[0]).c_str());
+        return kNotFound;
+    }
+    *target = hwnd;
+    return kOk;
+}
+
 // Resolves "HWND [ID]" arguments; "-" or a missing ID means the window itself.
 int Target(const CArgs& args, size_t index, bool idRequired, HWND* target, HWND* parent = nullptr)
 {
@@ -428,7 +444,7 @@ int CmdFind(const CArgs& args)
 int CmdInfo(const CArgs& args)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, false, &target);
+    int rc = WindowArg(args, &target);
     if (rc != kOk)
         return rc;
     Line(WindowLine(target));
@@ -539,7 +555,7 @@ int CmdClick(const CArgs& args)
 int CmdClose(const CArgs& args)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, false, &target);
+    int rc = WindowArg(args, &target);
     if (rc != kOk)
         return rc;
     return PostMessageW(target, WM_CLOSE, 0, 0) ? kOk : kNotFound;
@@ -565,7 +581,7 @@ int CmdRect(const CArgs& args)
 int CmdPing(const CArgs& args)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, false, &target);
+    int rc = WindowArg(args, &target);
     if (rc != kOk)
         return rc;
     long long timeout = 0;
@@ -586,7 +602,7 @@ int CmdPing(const CArgs& args)
 int CmdSysmenu(const CArgs& args)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, false, &target);
+    int rc = WindowArg(args, &target);
     if (rc != kOk)
         return rc;
     if (args.pos.size() < 2) {
@@ -634,7 +650,7 @@ int ParseVk(const std::wstring& text)
 int CmdKey(const CArgs& args)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, false, &target);
+    int rc = WindowArg(args, &target);
     if (rc != kOk)
         return rc;
     int vk = args.pos.size() >= 2 ? ParseVk(args.pos[1]) : 0;
@@ -803,6 +819,52 @@ int CmdPs(const CArgs& args)
     return (any || !exe) ? kOk : kNotFound;
 }
 
+// Wine leaves GetProcessHandleCount at 0; the system handle table is the other way to
+// count, and it is what Wine does keep. -1 when neither answers.
+long long HandleCount(HANDLE process, DWORD pid)
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(process, &count) && count > 0)
+        return count;
+    typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
+    QueryFn query = (QueryFn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+    if (!query)
+        return -1;
+    struct CEntry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    const ULONG kSystemHandleInformation = 16;
+    const LONG kInfoLengthMismatch = (LONG)0xC0000004;
+    std::vector<BYTE> buf(1 << 16);
+    LONG status;
+    for (;;) {
+        ULONG needed = 0;
+        status = query(kSystemHandleInformation, buf.data(), (ULONG)buf.size(), &needed);
+        if (status != kInfoLengthMismatch || buf.size() > (64u << 20))
+            break;
+        buf.resize(needed > buf.size() ? needed + 4096 : buf.size() * 2);
+    }
+    if (status < 0)
+        return -1;
+    ULONG entries = *(const ULONG*)buf.data();
+    const CEntry* entry = (const CEntry*)(buf.data() + sizeof(ULONG_PTR));
+    long long mine = 0;
+    for (ULONG i = 0; i < entries && (const BYTE*)(entry + i + 1) <= buf.data() + buf.size(); ++i)
+        if (entry[i].ownerPid == pid)
+            ++mine;
+    return mine > 0 ? mine : -1;
+}
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 int CmdProcinfo(const CArgs& args)
 {
     long long pid = 0;
@@ -815,14 +877,14 @@ int CmdProcinfo(const CArgs& args)
         Error("cannot open process %lld (error %lu)", pid, GetLastError());
         return kNotFound;
     }
-    DWORD handles = 0;
-    GetProcessHandleCount(process, &handles);
+    long long handles = HandleCount(process, (DWORD)pid);
     PROCESS_MEMORY_COUNTERS mem;
     ZeroMemory(&mem, sizeof(mem));
     mem.cb = sizeof(mem);
     GetProcessMemoryInfo(process, &mem, sizeof(mem));
-    DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
-    DWORD user = GetGuiResources(process, GR_USEROBJECTS);
+    // Wine answers 0 for every process; say "unknown" rather than a count that cannot grow.
+    long long gdi = UnderWine() ? -1 : (long long)GetGuiResources(process, GR_GDIOBJECTS);
+    long long user = UnderWine() ? -1 : (long long)GetGuiResources(process, GR_USEROBJECTS);
     CloseHandle(process);
     Line("handles\t" + Dec(handles));
     Line("working_set\t" + Dec((long long)mem.WorkingSetSize));
@@ -1076,7 +1138,7 @@ const char kUsageText[] =
     "  send|post HWND ID|- MSG [WPARAM [LPARAM]]  a message with numeric parameters\n"
     "  items HWND ID                           list or combo box items: INDEX SELECTED TEXT\n"
     "  ps [--exe NAME]                         processes: PID PARENT THREADS EXE\n"
-    "  procinfo PID                            handles, working set, GDI and USER objects\n"
+    "  procinfo PID                            handles, working set, GDI and USER objects (-1: unknown)\n"
     "  reg KEY [VALUE] [--view64]              values: NAME TYPE DATA (with VALUE: TYPE DATA)\n"
     "  regkeys KEY [--view64]                  subkey names\n"
     "  regset KEY NAME TYPE DATA [--view64]    TYPE REG_SZ, REG_EXPAND_SZ, REG_DWORD or REG_BINARY (hex)\n"

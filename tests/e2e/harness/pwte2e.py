@@ -301,7 +301,7 @@ class Probe:
     def call(self, *args, allow=(0,), timeout=60):
         """Runs one probe command; returns (exit code, output lines). Other exit codes fail."""
         if not os.path.exists(self.exe):
-            raise Skip("pwtprobe.exe is not built")
+            raise Failure("pwtprobe.exe is not built")
         cmd = ["wine", self.exe] + [str(a) for a in args]
         try:
             rc, out, err = _run_captured(cmd, self.test.env(), timeout, self.test.drive_c)
@@ -356,9 +356,10 @@ class Probe:
         return out
 
     def procinfo(self, pid):
-        """handles, working_set, peak_working_set, private_bytes, gdi_objects, user_objects."""
+        """handles, working_set, peak_working_set, private_bytes, gdi_objects, user_objects;
+        None where the system does not tell (Wine keeps no GDI and USER object counts)."""
         rc, lines = self.call("procinfo", str(pid))
-        return {k: int(v) for k, v in (l.split("\t") for l in lines)}
+        return {k: (int(v) if int(v) >= 0 else None) for k, v in (l.split("\t") for l in lines)}
 
     @staticmethod
     def _filter_args(f):
@@ -540,6 +541,7 @@ class Test:
         self._started = False
         self._old_handlers = {}
         self._locpath = None
+        self._locales = set()
 
     # --- life cycle ---------------------------------------------------------------------
 
@@ -553,13 +555,17 @@ class Test:
             self._ensure_template()
             self._make_prefix()
             self._started = True
+        except Skip as e:
+            self._cleanup(failed=False)
+            self._skip(e)
         except BaseException:
             self._cleanup(failed=True)
             raise
         return self
 
     def __exit__(self, exc_type, exc, tb):
-        failed = exc_type is not None and not issubclass(exc_type, Skip)
+        failed = exc_type is not None and not issubclass(exc_type, Skip) and not (
+            issubclass(exc_type, SystemExit) and exc.code in (None, 0))
         if failed and self._started:
             try:
                 self.screenshot("failure")
@@ -567,10 +573,15 @@ class Test:
                 print("pwte2e: no failure screenshot: %s" % e, file=sys.stderr)
         self._cleanup(failed)
         if exc_type is not None and issubclass(exc_type, Skip):
-            print("SKIPPED: %s" % exc)
-            sys.stdout.flush()
-            os._exit(SKIP_EXIT_CODE)
+            self._skip(exc)
         return False
+
+    @staticmethod
+    def _skip(exc):
+        print("SKIPPED: %s" % exc)
+        sys.stdout.flush()
+        sys.stderr.flush()
+        os._exit(SKIP_EXIT_CODE)
 
     def _arm_deadline(self):
         # CTest kills a test at its TIMEOUT without a chance to clean up; end a little
@@ -645,7 +656,8 @@ class Test:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "DISPLAY": self.display or "",
-            "LANG": "de_DE.UTF-8" if self.lang == "de" else "en_US.UTF-8",
+            "LANG": "de_DE.UTF-8" if self.lang == "de" else (
+                "en_US.UTF-8" if "en_US.UTF-8" in self._locales else "C.UTF-8"),
         })
         for name in ("LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"):
             env.pop(name, None)
@@ -666,25 +678,38 @@ class Test:
     def _ensure_locales(self):
         """Wine takes the user's language and the charset of command lines and file names
         from the Unix locale; without it installed, arguments lose every non-ASCII letter
-        and the user is never German. Missing locales are built into the build tree."""
+        and the user is never German. Missing locales are built into the build tree;
+        where they cannot be, English runs under C.UTF-8 and a German test is skipped."""
         have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL).stdout.decode().lower().split()
-        if "en_us.utf8" in have and "de_de.utf8" in have:
-            return
-        locpath = os.path.join(self.wine_root, "locale")
-        with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
-                target = os.path.join(locpath, name)
-                if os.path.isdir(target):
-                    continue
-                os.makedirs(locpath, exist_ok=True)
-                p = subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target + ".tmp"],
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                if p.returncode not in (0, 1) or not os.path.isdir(target + ".tmp"):
-                    raise Skip("the locale %s cannot be built here: %s" % (name, p.stdout.decode()[-300:]))
-                os.rename(target + ".tmp", target)
-        self._locpath = locpath
+        self._locales = {n for n, key in (("en_US.UTF-8", "en_us.utf8"), ("de_DE.UTF-8", "de_de.utf8"))
+                         if key in have}
+        if len(self._locales) < 2:
+            locpath = os.path.join(self.wine_root, "locale")
+            built = set()
+            with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
+                    target = os.path.join(locpath, name)
+                    if not os.path.isdir(target):
+                        os.makedirs(locpath, exist_ok=True)
+                        shutil.rmtree(target + ".tmp", ignore_errors=True)
+                        p = subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target + ".tmp"],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                        if p.returncode in (0, 1) and os.path.isdir(target + ".tmp"):
+                            os.rename(target + ".tmp", target)
+                        else:
+                            print("pwte2e: cannot build the locale %s: %s" % (name, p.stdout.decode()[-300:]),
+                                  file=sys.stderr)
+                    if os.path.isdir(target):
+                        built.add(name)
+            if built:
+                # LOCPATH replaces the system's locales, so it is used only when it has both.
+                if len(built) == 2:
+                    self._locpath = locpath
+                    self._locales = built
+        if self.lang == "de" and "de_DE.UTF-8" not in self._locales:
+            raise Skip("no de_DE.UTF-8 locale for a German user (the locales package is missing)")
 
     def _ensure_template(self):
         """Initialises <build>/wine/template once; parallel tests wait on the lock."""
@@ -724,7 +749,13 @@ class Test:
         _copy_prefix(self.template, self.prefix)
         os.remove(os.path.join(self.prefix, ".pwt-template"))
         if not self.desktop:
-            self.probe.call("regdel", "HKCU\\Software\\Wine\\Explorer", "Desktop", allow=(0, 1))
+            # Before any program runs: the first one would open the desktop. The file is
+            # this prefix's own copy.
+            user_reg = os.path.join(self.prefix, "user.reg")
+            with open(user_reg, encoding="utf-8", errors="surrogateescape") as f:
+                lines = [l for l in f if l.strip() != '"Desktop"="Default"']
+            with open(user_reg, "w", encoding="utf-8", errors="surrogateescape") as f:
+                f.writelines(lines)
         # A server kept alive for the whole test spares every probe call its start.
         subprocess.Popen(["wineserver", "-p"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL).wait(timeout=30)
@@ -759,9 +790,22 @@ class Test:
         if os.sep not in exe:
             path = os.path.join(self.bin, exe)
             if not os.path.exists(path):
-                raise Skip("%s is not built" % exe)
+                raise Failure("%s is not built" % exe)
             return path
         return exe
+
+    def require(self, *names):
+        """Skips the test unless these files of <build>/bin are built (for a test that
+        may run in a tree where another engineer's program has not landed yet)."""
+        missing = [n for n in names if not os.path.exists(os.path.join(self.bin, n))]
+        if missing:
+            raise Skip("not built: " + ", ".join(missing))
+
+    def stop_wine(self):
+        """Ends every Windows program of the prefix and its server, which writes the
+        registry to the prefix's .reg files. The next program starts a new server."""
+        self._wineserver("-k")
+        self._wineserver("-w")
 
     # --- programs -----------------------------------------------------------------------
 
