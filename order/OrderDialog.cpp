@@ -244,7 +244,11 @@ void COrderDialog::FillList() {
         ::SendMessageA(list, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&item));
         ++row;
     }
+    // Sized to the names, but never narrower than its title: with few or short names (or
+    // none) the title would be cut or vanish.
     ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE);
+    const int titleWidth = ListView_GetStringWidth(list, titles[0].c_str()) + 2 * ::GetSystemMetrics(SM_CXEDGE) + 12;
+    if (ListView_GetColumnWidth(list, 1) < titleWidth) ListView_SetColumnWidth(list, 1, titleWidth);
     ListView_SetColumnWidth(list, 2, LVSCW_AUTOSIZE_USEHEADER);
 }
 

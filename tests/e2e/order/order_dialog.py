@@ -34,6 +34,7 @@ with pwte2e.Test() as t:
     got = oc.rows(t, dlg)
     assert got == want, "rows %r, wanted %r" % (got, want)
     assert len(got) == 6, got
+    assert oc.columns(t, dlg)[0] == 0, oc.columns(t, dlg)
 
     caption = dlg.text(oc.IDC_OPEN)
     assert caption.endswith("...") and LONG_CAPTION.startswith(caption[:-3]) and len(caption) < len(LONG_CAPTION), \

@@ -58,6 +58,8 @@ with pwte2e.Test() as t:
     proc, _ = oc.start_order(t, p.name, p.model, ["/CO"])
     dlg = oc.find_dialog(t)
     assert oc.rows(t, dlg) == []
+    hidden, names, places = oc.columns(t, dlg)
+    assert hidden == 0 and names > 40 and places > 40, "column widths %r" % ((hidden, names, places),)
     assert not dlg.control(oc.IDC_OPEN)["enabled"]
     t.screenshot("empty", dlg)
     dlg.click(oc.IDC_CLOSE)

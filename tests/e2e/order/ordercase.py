@@ -101,6 +101,11 @@ def rows(t, dialog):
     return [tuple(l.split("\t")) for l in lines]
 
 
+def columns(t, dialog):
+    _, lines = peek(t, "columns", dialog.handle, IDC_LIST)
+    return [int(w) for w in lines]
+
+
 def string(t, printer, number):
     _, lines = peek(t, "string", printer.folder + "\\pwt3enu.dll", number)
     return lines[0]

@@ -1,6 +1,7 @@
 // orderpeek: what the ordering tests need beyond the UI probe. Prints one item a line,
 // tab-separated; exit 0 on success, 1 when the thing asked for is not there, 2 on misuse.
 //   orderpeek rows HWND ID        the rows of a list view in another process (columns 1, 2)
+//   orderpeek columns HWND ID     the widths of the list view's columns 0 to 2
 //   orderpeek foreground          the foreground window
 //   orderpeek mutex NAME          exit 0 when a mutex of that name exists
 //   orderpeek hold NAME MS        makes that mutex and holds it for MS milliseconds
@@ -58,6 +59,13 @@ int Rows(HWND dialog, int id) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "rows") == 0) return Rows(ParseWindow(argv[2]), std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "columns") == 0) {
+        HWND list = ::GetDlgItem(ParseWindow(argv[2]), std::atoi(argv[3]));
+        if (!list) return 1;
+        for (int column = 0; column < 3; ++column)
+            std::printf("%d\n", static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0)));
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "foreground") == 0) {
         HWND w = ::GetForegroundWindow();
         std::printf("0x%lx\n", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(w)));
@@ -95,6 +103,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", text);
         return 0;
     }
-    std::fprintf(stderr, "usage: orderpeek rows HWND ID | foreground | mutex NAME | hold NAME MS | computer | string DLL ID\n");
+    std::fprintf(stderr, "usage: orderpeek rows HWND ID | columns HWND ID | foreground | mutex NAME | hold NAME MS | computer | string DLL ID\n");
     return 2;
 }
