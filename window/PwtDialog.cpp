@@ -1,0 +1,677 @@
+#include "window/PwtDialog.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "about/AboutBox.h"
+#include "comm/CommandReply.h"
+#include "comm/ControlCommand.h"
+#include "comm/KxChannel.h"
+#include "comm/StatusThread.h"
+#include "foundation/CommandLine.h"
+#include "foundation/PrinterInfo.h"
+#include "foundation/Registry.h"
+#include "foundation/Trace.h"
+#include "monitor/InstanceTable.h"
+#include "monitor/Monitor.h"
+#include "monitor/RequestPacket.h"
+#include "resources/pwtres.h"
+#include "status/NotifyItems.h"
+#include "window/DialogRules.h"
+#include "window/TextFit.h"
+#undef SEVERITY_ERROR  // winerror.h's; the status object has its own
+#include "status/StatusInfo.h"
+#include "status/StatusObject.h"
+
+namespace {
+const int kInstanceKindWindow = 1;
+const BYTE kControlKind = 0x77;
+const DWORD kStopperTimeoutMs = 20000;
+const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
+
+// Writes the trace lines of the command reply recognition into the window's scope.
+class CTraceSink : public CReplyTraceSink {
+public:
+    explicit CTraceSink(CTraceScope& scope) : m_scope(scope) {}
+    void Line(const char* text) override { m_scope.Write("%s\n", text); }
+    void Dump(const uint8_t* bytes, size_t length) override { m_scope.Dump(bytes, length); }
+
+private:
+    CTraceScope& m_scope;
+};
+
+const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
+}  // namespace
+
+CPwtDialog::CPwtDialog(HWND owner) : CModelessDialog(IDD_STATUS, owner) { ApplyTraceMaskSetting(false); }
+
+CPwtDialog::~CPwtDialog() {
+    if (m_current) {
+        if (m_thread) m_thread->ReleaseStatusObject(m_current);
+        else delete m_current;
+        m_current = nullptr;
+    }
+    if (m_table) ::CloseHandle(m_table);
+    if (m_smallIcon) ::DestroyIcon(m_smallIcon);
+    if (m_bigIcon) ::DestroyIcon(m_bigIcon);
+}
+
+std::unique_ptr<CStatusObject> CPwtDialog::CopyOf(const CStatusObject* status, const char* failure) {
+    if (!status) return nullptr;
+    std::unique_ptr<CStatusObject> copy;
+    try {
+        copy.reset(new CStatusObject(*status));
+    } catch (...) {
+        copy.reset();
+    }
+    if (!copy && failure) {
+        CTraceScope trace("CPwtDialog");
+        trace.Write("%s\n", failure);
+    }
+    return copy;
+}
+
+int CPwtDialog::DoModal(int type, CPrinterInfo* printer, CStatusThread* thread, CMonitor* monitor) {
+    if (!printer || !thread || !monitor) return 2;
+    int state = 0, code = 0;
+    if (!thread->GetInitResult(&state, &code)) {
+        if (state == 3 && code == COMM_ACCESS_DENIED) {
+            CErrorNotice notice(nullptr, printer->resourceModule);
+            notice.Show();
+        }
+        return 2;
+    }
+    m_printer = printer;
+    m_thread = thread;
+    m_monitor = monitor;
+    m_initialType = type;
+    if (printer->resourceModule) SetModule(printer->resourceModule);
+    ::InitCommonControls();
+    return Run();
+}
+
+BOOL CPwtDialog::PreTranslateMessage(MSG* message) {
+    if (m_accelerators && m_window && ::TranslateAcceleratorA(m_window, m_accelerators, message)) return TRUE;
+    return FALSE;
+}
+
+int CPwtDialog::NetworkFlag() const { return m_channel && m_channel->GetChannelNumber() == 4 ? 1 : 0; }
+
+int CPwtDialog::GetStatusClass() const {
+    if (!m_current) return 0;
+    return StatusClassOf(m_current->StatusNumber(), m_current->GetSeverity());
+}
+
+int CPwtDialog::PrintingState() const { return m_current ? m_current->GetPrintingState() : 0; }
+
+void CPwtDialog::ReleaseCurrent() {
+    if (!m_current) return;
+    if (m_thread) m_thread->ReleaseStatusObject(m_current);
+    else delete m_current;
+    m_current = nullptr;
+}
+
+BOOL CPwtDialog::OnInitDialog() {
+    HWND live = nullptr;
+    RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, kInstanceKindWindow,
+                     m_window, &live, &m_table);
+    m_monitor->ReleaseInitMutex();
+
+    m_sound.reset(new (std::nothrow) CSoundPlayer(m_printer->model));
+    if (m_sound && !m_sound->IsEnabled()) m_sound.reset();
+
+    HMODULE module = GetModule();
+    CText about;
+    if (about.LoadFromResource(IDS_ABOUT_MENU, module)) {
+        if (HMENU menu = ::GetSystemMenu(m_window, FALSE)) {
+            ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    m_smallIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
+                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    m_bigIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    if (m_smallIcon) ::SendMessageA(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    if (m_bigIcon) ::SendMessageA(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    m_accelerators = ::LoadAcceleratorsA(module, MAKEINTRESOURCEA(IDR_STATUS_ACCEL));
+
+    CText title;
+    GetWindowTextString(m_window, title);
+    title += " : ";
+    title += PrinterOrPort(m_printer);
+    ::SetWindowTextA(m_window, title);
+
+    m_notice.reset(new (std::nothrow) CErrorNotice(m_window, module));
+
+    SViewSettings settings{m_printer->profilePath, m_printer->model};
+    m_view.ConsumablesSection().SetDriverName(m_printer->driver);
+    m_view.Init(m_window, module, settings);
+
+    if (m_initialType == LAYOUT_HIDDEN) {
+        m_popupPlacement = m_autoHide = 1;
+        PlaceWindow(LAYOUT_POPUP);
+    } else {
+        m_popupPlacement = m_autoHide = 0;
+        PlaceWindow(LAYOUT_DETAIL);
+    }
+    m_view.ChangeDialogType(m_initialType);
+    m_thread->SetWindow(m_window);
+    OnStatusArrival();
+    return TRUE;
+}
+
+bool CPwtDialog::IsPopupDue() const {
+    if (!m_current || !m_current->IsPopupNeeded(nullptr)) return false;
+    if (GetDialogType() != LAYOUT_HIDDEN) return true;
+    return m_current->IsNewPopup(m_closeStatus.get()) && m_current->IsNewPopup(m_noPopupCloseStatus.get());
+}
+
+int CPwtDialog::DecideDialogType(bool keep) const {
+    return ::DecideDialogType(IsPopupDue(), GetDialogType(), m_autoHide != 0, keep, m_stopper.GetKind());
+}
+
+void CPwtDialog::UpdateDialogType(bool keep) {
+    int type = DecideDialogType(keep);
+    if (type == LAYOUT_NONE) {
+        EndDialog(2);
+        return;
+    }
+    if (type == GetDialogType()) return;
+    if (type == LAYOUT_POPUP) {
+        m_popupPlacement = m_autoHide = 1;
+        PlaceWindow(LAYOUT_POPUP);
+    }
+    m_view.ChangeDialogType(type);
+}
+
+void CPwtDialog::OnStatusArrival() {
+    CTraceScope trace("WM_STT_GET_STATUS");
+    if (m_ended || !m_thread || !m_thread->GetWindow()) return;
+    int error = 0;
+    CStatusObject* status = m_thread->GetStatusObject(&error);
+    if (!status) {
+        trace.Write("New status is not found.\n");
+        if (m_controlState == 2) m_stopper.CancelStopper();
+        m_controlState = 0;
+        return;
+    }
+    if (!m_channel) {
+        m_channel = m_thread->GetCommandChannel();
+        if (m_channel) m_channel->SetOption(3, m_window);
+    }
+
+    if (m_controlState == 1) {
+        m_controlState = 0;
+        if (status->StatusNumber() == m_pending.statusNumber && status->JobHostName() == m_pendingHost) {
+            m_thread->ReleaseStatusObject(status);
+            if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1) {
+                m_controlState = 2;
+                m_commandTick = ::GetTickCount();
+            }
+            return;
+        }
+    }
+    if (m_controlState == 2) {
+        if (m_stopper.GetKind() != 0) {
+            if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) {
+                m_stopper.CancelStopper();
+                m_controlState = 0;
+            }
+        } else {
+            m_controlState = 0;
+        }
+    }
+
+    int popup = status->IsPopupNeeded(nullptr);
+    int cmp;
+    if (!m_current) {
+        cmp = 1;
+    } else if (m_controlState == 16) {
+        cmp = 1;
+        m_controlState = 0;
+    } else {
+        cmp = status->Compare(m_current);
+    }
+    std::unique_ptr<CStatusObject> previous = CopyOf(m_current, "PrinterStatus error");
+
+    if (!m_current || m_stopper.AcceptStatus(status, popup, GetDialogType())) {
+        ReleaseCurrent();
+        m_current = status;
+        if (m_channel) {
+            int stopperKind = 0;
+            int command = m_current->GetAutoCommand(&stopperKind);
+            if (command == 1 || command == 2)
+                SendControlCommand(m_channel->GetHandle(), static_cast<BYTE>(command), NetworkFlag(), 0, 0);
+            if (stopperKind == 1) m_stopper.SetStopper(2, m_current);
+            else if (stopperKind == 2) m_stopper.SetStopper(3, m_current);
+            if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & 0x40000))
+                SendControlCommand(m_channel->GetHandle(), 0, NetworkFlag(), 0, 0);
+            CheckProtocolError();
+        }
+    } else {
+        trace.Write("The previous status is continued.\n");
+        m_current->MergeFrom(status);
+        m_thread->ReleaseStatusObject(status);
+        popup = IsPopupDue() ? 1 : 0;
+        cmp = 0;
+    }
+
+    int resetMode = 0;
+    if (cmp == 1) {
+        if (!previous || m_current->IsNewPopup(previous.get())) {
+            resetMode = 1;
+        } else {
+            if (m_closeStatus) m_closeStatus->MergeCommon(m_current);
+            if (m_prevSoundStatus) m_prevSoundStatus->MergeCommon(m_current);
+        }
+    } else if (cmp == 2) {
+        resetMode = 1;
+    } else if (cmp == -1) {
+        resetMode = 2;
+    }
+    if (resetMode) {
+        m_closeStatus.reset();
+        m_prevSoundStatus.reset();
+        if (resetMode == 2) {
+            m_closeStatus = CopyOf(m_current, "CloseStatus error");
+            m_prevSoundStatus = CopyOf(m_current, "PrevStatus error");
+        }
+    }
+
+    previous.reset();
+    if (m_noPopupCloseStatus) m_noPopupCloseStatus->MergeCommon(m_current);
+    if (GetDialogType() == LAYOUT_HIDDEN && m_current->IsNewPopup(m_closeStatus.get()) &&
+        !m_current->IsNewPopup(m_noPopupCloseStatus.get()))
+        m_prevSoundStatus = CopyOf(m_current, "PrevStatus error");
+
+    UpdateDailyLimit(&m_notifiedBits);
+    Refresh();
+    if (m_notice && m_notice->SetCode(error)) m_notice->Show();
+
+    bool keep = m_monitor->ChkKeepMonitor(GetStatusClass(), popup != 0, PrintingState(), cmp == 0, m_window) != 0;
+    UpdateDialogType(keep);
+    if (!m_ended) CheckAutoOrder(m_current, keep);
+}
+
+void CPwtDialog::Refresh() {
+    if (!m_current) return;
+    m_view.ShowStatus(m_current);
+    SetSoundStatus(m_current, m_monitor ? m_monitor->GetKeepFlag() : 0);
+}
+
+int CPwtDialog::UpdateDailyLimit(WORD* notifiedBits) {
+    if (!notifiedBits || !m_current || !m_printer || !HasOnceADayItem(m_printer->settingsKey)) return 0;
+    SDailyStep step = DailyLimitStep(*notifiedBits, m_current->GetConsumablesLowBits());
+    int written = 0;
+    if (step.resetDate) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, 0);
+    if (step.writeBits) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, step.bits);
+    *notifiedBits = static_cast<WORD>(step.seen);
+    return written;
+}
+
+int CPwtDialog::SetSoundStatus(CStatusObject* status, int keep) {
+    CTraceScope trace("CPwtDialog::SetSoundStatus()");
+    if (!keep || !m_sound || !status) {
+        m_prevSoundStatus.reset();
+        return 0;
+    }
+    int sound = 0;
+    status->IsPopupNeeded(&sound);
+    int cmp = status->Compare(m_prevSoundStatus.get());
+    if (cmp == 1 || cmp == 2) {
+        if (!status->IsNewPopup(m_prevSoundStatus.get())) return 0;
+        int started = 0;
+        if (sound) {
+            trace.Write("PlaySound : WavID.%d\n", status->Record().sound);
+            started = m_sound->Play(status->Record().sound) ? 1 : 0;
+        }
+        m_prevSoundStatus = CopyOf(status, "PrevStatus error");
+        return started;
+    }
+    if (cmp == -1) m_prevSoundStatus = CopyOf(status, "PrevStatus error");
+    return 0;
+}
+
+void CPwtDialog::OnOK() {
+    CTraceScope trace("IDOK");
+    m_closeStatus = CopyOf(m_current, "CloseStatus error");
+    int kind = m_stopper.GetKind();
+    if (kind == 2 || kind == 3) m_stopper.CancelStopper();
+    m_orderBitsDetail = 0;
+    bool keep = m_monitor && m_monitor->GetKeepFlag();
+    bool popupShown = GetDialogType() == LAYOUT_POPUP;
+    if (m_current && m_current->IsDailyLimitedPopupDue() && (keep || popupShown)) {
+        WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, TodayNumber());
+        WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, m_current->GetConsumablesLowBits());
+    }
+    if (m_current && m_current->IsKeepAtClose() && (keep || popupShown))
+        m_noPopupCloseStatus = CopyOf(m_current, "CloseStatusForNoPopup error");
+    if (keep) {
+        m_view.ChangeDialogType(LAYOUT_HIDDEN);
+        m_autoHide = 1;
+    } else {
+        EndDialog(IDOK);
+    }
+}
+
+void CPwtDialog::EndDialog(int result) {
+    CTraceScope trace("CPwtDialog::EndDialog");
+    trace.Write("nResult : %d\n", result);
+    if (m_ended) return;
+    m_ended = true;
+    ::ShowWindow(m_window, SW_HIDE);
+    m_view.Release();
+    if (m_monitor) m_monitor->CleanUp(m_window);
+    if (m_table) {
+        RemoveInstance(m_table, m_printer->printer, m_printer->port, m_printer->userName, kInstanceKindWindow);
+        ::CloseHandle(m_table);
+        m_table = nullptr;
+    }
+    if (m_sound) m_sound->StopAll();
+    m_sound.reset();
+    m_notice.reset();
+    if (m_thread) {
+        m_thread->SetWindow(nullptr);
+        m_thread->StopThread(0);
+    }
+    ReleaseCurrent();
+    ::EndDialog(m_window, result);
+    ::PostQuitMessage(result);
+}
+
+void CPwtDialog::PlaceWindow(int type) {
+    int w = 0, h = 0;
+    RECT rc{};
+    ::GetWindowRect(m_window, &rc);
+    if (!m_view.GetLayoutSize(type, &w, &h)) {
+        w = rc.right - rc.left;
+        h = rc.bottom - rc.top;
+    }
+    int cx = ::GetSystemMetrics(SM_CXFULLSCREEN);
+    int cy = ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION);
+    SPlacement at{};
+    if (!m_popupPlacement) {
+        at = DecidePlacement(w, h, cx, cy, false, 0, 0);
+    } else {
+        CRegistryKey key;
+        if (!key.Open(HKEY_CURRENT_USER, m_printer->settingsKey, false, KEY_ALL_ACCESS)) return;
+        DWORD x = key.GetNumber("PopupPOSX", POSITION_NOT_SAVED);
+        DWORD y = key.GetNumber("PopupPOSY", POSITION_NOT_SAVED);
+        at = DecidePlacement(w, h, cx, cy, true, x, y);
+        if (at.writeBack) {
+            key.SetNumber("PopupPOSX", static_cast<DWORD>(at.x));
+            key.SetNumber("PopupPOSY", static_cast<DWORD>(at.y));
+        }
+    }
+    ::SetWindowPos(m_window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPwtDialog::OnMove() {
+    if (!m_popupPlacement || !::IsWindowVisible(m_window) || !m_printer) return;
+    RECT rc;
+    if (!::GetWindowRect(m_window, &rc)) return;
+    CRegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, m_printer->settingsKey, false, KEY_ALL_ACCESS)) return;
+    key.SetNumber("PopupPOSX", static_cast<DWORD>(rc.left));
+    key.SetNumber("PopupPOSY", static_cast<DWORD>(rc.top));
+}
+
+void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
+    CTraceScope trace("WM_COPYDATA");
+    if (!data) return;
+    CRequestPacket packet;
+    // The packet comes from another process: one whose sizes do not add up is ignored.
+    if (!packet.CopyFrom(data->lpData, data->cbData)) return;
+    int request = RequestKind(packet.FirstRequest());
+    m_closeStatus.reset();
+    if (GetDialogType() == LAYOUT_HIDDEN) m_prevSoundStatus.reset();
+    trace.Write("Request dialog : %d\n", request);
+    if (request == 1) {
+        m_monitor->ResumeMon(m_window);
+        m_noPopupCloseStatus.reset();
+    } else {
+        switch (GetDialogType()) {
+        case LAYOUT_HIDDEN:
+            m_popupPlacement = m_autoHide = 0;
+            PlaceWindow(LAYOUT_DETAIL);
+            m_view.ChangeDialogType(LAYOUT_DETAIL);
+            CheckAutoOrder(m_current, m_monitor->GetKeepFlag() != 0);
+            break;
+        case LAYOUT_POPUP:
+            OnDetailButton();
+            ::SetForegroundWindow(m_window);
+            break;
+        default:
+            ::SetForegroundWindow(m_window);
+            break;
+        }
+    }
+    if (m_notice) {
+        m_notice->SetCode(0);
+        int error = 0;
+        if (CStatusObject* newest = m_thread->GetStatusObject(&error)) m_thread->ReleaseStatusObject(newest);
+        if (m_notice->SetCode(error)) ::PostMessageA(m_window, WM_STT_GET_STATUS, 0, 0);
+    }
+}
+
+void CPwtDialog::OnDetailButton() {
+    CTraceScope trace("IDC_DETAIL_BTN");
+    m_autoHide = 0;
+    if (GetDialogType() != LAYOUT_DETAIL) m_view.ChangeDialogType(LAYOUT_DETAIL);
+}
+
+void CPwtDialog::OnControlButton(UINT id) {
+    CTraceScope trace("IDC_PRNCONTROL_BTN");
+    trace.Write("Control ID : %u\n", id);
+    if (!m_channel || !m_current) return;
+    CHostStatusSection& section = m_view.StatusSection();
+    SControlAction action = ControlButtonAction(section.GetButtonRole(id), m_current->StatusFlags());
+    if (!action.valid) return;
+    section.EnableButton(0, FALSE);
+    int network = NetworkFlag();
+    if (action.code < 0) {
+        ResetPrinterEx(m_channel->GetHandle(), network);
+        if (action.code == -1) {
+            m_view.RestoreButtons(0);
+        } else {
+            section.EnableButtonRole(3, TRUE);
+            m_controlState = 16;
+        }
+        return;
+    }
+    if (action.pending) {
+        m_controlState = 1;
+        m_pending = SPending{m_current->StatusNumber(), action.code, network, 1, action.dummyStatus};
+        m_pendingHost = m_current->JobHostName();
+        m_thread->ControlThread(THREAD_CMD_POLL_NOW);
+        return;
+    }
+    SendCmdAndDisplayDumSts(action.code, network, 0, action.dummyStatus);
+}
+
+int CPwtDialog::SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus) {
+    CTraceScope trace("SendCmdAndDisplayDumSts");
+    trace.Write("Control Code : %d\n", code);
+    if (m_channel) SendControlCommand(m_channel->GetHandle(), static_cast<BYTE>(code), network, kControlKind, byJob);
+    m_thread->ControlThread(THREAD_CMD_RESTART_WAIT);
+    MSG msg;
+    if (::PeekMessageA(&msg, m_window, WM_STT_GET_STATUS, WM_STT_GET_STATUS, PM_REMOVE))
+        trace.Write("Remove status message.\n");
+    m_stopper.SetStopper(1, m_current);
+    if (!m_current || (m_current->StatusFlags() & 0x00400000)) return 0;
+    CStatusInfo info;
+    if (info.ChangeStatusInfo(m_current, dummyStatus)) {
+        Refresh();
+        bool keep = m_monitor->ChkKeepMonitor(GetStatusClass(), 0, PrintingState(), 0, m_window) != 0;
+        UpdateDialogType(keep);
+        if (!m_ended) CheckAutoOrder(m_current, keep);
+    }
+    return 1;
+}
+
+void CPwtDialog::StartOrderProgram(const char* printer, const char* driver, bool automatic) {
+    if (!HasOrderKey(driver) || !m_printer->orderProgram[0]) return;
+    CCommandLine options(CommandLineDialect::Order);
+    options.SetPrinterName(printer);
+    options.SetDriverName(driver);
+    options.CO = automatic ? 0 : 1;
+    options.COP = automatic ? 1 : 0;
+    if (!options.SaveToTempFile()) return;
+    char path[MAX_PATH * 2];
+    options.OptionFilePath(path, sizeof path);
+    char parameters[MAX_PATH * 2 + 16];
+    std::snprintf(parameters, sizeof parameters, "/F \"%s\"", path);
+    HINSTANCE started = ::ShellExecuteA(nullptr, "open", m_printer->orderProgram, parameters, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(started) <= 32) ::DeleteFileA(path);
+}
+
+void CPwtDialog::CheckAutoOrder(CStatusObject* status, bool keep) {
+    if (!status) return;
+    WORD bits = static_cast<WORD>(status->GetConsumablesLowBits());
+    if (bits == 0) {
+        m_orderBitsMonitor = m_orderBitsDetail = 0;
+        return;
+    }
+    bool due = false;
+    if (bits != m_orderBitsMonitor && keep) {
+        m_orderBitsMonitor = bits;
+        due = true;
+    }
+    if (bits != m_orderBitsDetail && GetDialogType() == LAYOUT_DETAIL) {
+        m_orderBitsDetail = bits;
+        due = true;
+    }
+    if (due) StartOrderProgram(m_printer->printer, m_printer->driver, true);
+}
+
+int CPwtDialog::IsTargetCommandResponce(const BYTE* data, int length) {
+    CTraceScope trace("CPwtDialog::IsTargetCommandResponce");
+    CTraceSink sink(trace);
+    if (!data || length <= 0) return 0;
+    return IsCommandReply(data, static_cast<size_t>(length), NetworkFlag() != 0, kControlKind, &sink);
+}
+
+void CPwtDialog::OnCommandData(LPARAM handle) {
+    CTraceScope trace("WM_KXAPI_READ");
+    if (!m_channel || !m_channel->IsOpen() || handle != m_channel->GetHandle()) return;
+    trace.Write("Data is received by command channel.\n");
+    BYTE* data = nullptr;
+    int length = 0;
+    int read = ReadCommandData(m_channel->GetHandle(), &data, &length);
+    if (read <= 0) {
+        m_channel->ReceiveCancel();
+    } else if (read == 1 && data) {
+        trace.Dump(data, static_cast<size_t>(length));
+        if (m_stopper.GetKind() == 1 && m_current && m_current->Block().detailB == 0 &&
+            IsTargetCommandResponce(data, length))
+            m_stopper.CancelStopper();
+    }
+    if (data) ::LocalFree(data);
+}
+
+void CPwtDialog::CheckProtocolError() {
+    CTraceScope trace("CPwtDialog::CheckProtocolError()");
+    if (!m_channel || !m_channel->IsOpen() || !m_current) return;
+    CRegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kProtocolKey, true, KEY_ALL_ACCESS)) return;
+    int code = 0;
+    if (!m_current->GetProtocolError(&code)) return;
+    if (code >= 0x10) SendControlCommand(m_channel->GetHandle(), 1, NetworkFlag(), 0, 0);
+    CText text;
+    m_current->GetProtocolErrorText(text);
+    key.SetText(PrinterOrPort(m_printer), text);
+}
+
+void CPwtDialog::ShowProtocolError() {
+    CTraceScope trace("IDC_SRVERR");
+    CRegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kProtocolKey, false, KEY_READ)) return;
+    char text[512] = "";
+    key.GetText(PrinterOrPort(m_printer), "", text, sizeof text);
+    if (text[0]) ::MessageBoxA(m_window, text, "Protocol Error Information", MB_ICONINFORMATION);
+}
+
+INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_MOVE:
+        OnMove();
+        return 0;
+    case WM_CLOSE: {
+        CTraceScope trace("WM_CLOSE");
+        UINT state = ::GetMenuState(::GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
+        if (state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED))) OnOK();
+        return 0;
+    }
+    case WM_DRAWITEM:
+        m_view.DrawItem(static_cast<UINT>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return 1;
+    case WM_COPYDATA:
+        OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        ::SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
+        return 1;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            OnOK();
+            break;
+        case IDC_SRVERR:
+            ShowProtocolError();
+            break;
+        case IDC_ORDER_BTN:
+            StartOrderProgram(m_printer->printer, m_printer->driver, false);
+            break;
+        case IDC_DETAIL_BTN:
+            OnDetailButton();
+            break;
+        case IDC_PRNCONTROL_BTN_C:
+        case IDC_PRNCONTROL_BTN_B:
+        case IDC_PRNCONTROL_BTN_A:
+            OnControlButton(LOWORD(wParam));
+            break;
+        default:
+            break;
+        }
+        return 1;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            CAboutBox about(m_printer, window);
+            about.SetModule(GetModule());
+            about.Run();
+        }
+        return 0;
+    case WM_TIMER: {
+        CTraceScope trace("WM_TIMER");
+        if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
+            GetDialogType() == LAYOUT_HIDDEN)
+            EndDialog(1);
+        return 0;
+    }
+    case WM_QUERYNEWPALETTE:
+        ::InvalidateRect(window, nullptr, TRUE);
+        return 1;
+    case WM_KXAPI_READ:
+        OnCommandData(lParam);
+        return 1;
+    case WM_STT_GET_MODELID: {
+        CTraceScope trace("WM_STT_GET_MODELID");
+        return 1;
+    }
+    case WM_STT_GET_STATUS:
+        OnStatusArrival();
+        return 1;
+    case WM_ENABLE_CLOSEBUTTON: {
+        CTraceScope trace("WM_ENABLE_CLOSEBUTTON");
+        ::EnableMenuItem(::GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | (wParam ? MF_ENABLED : MF_GRAYED));
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}

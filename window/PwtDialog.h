@@ -1,0 +1,107 @@
+// CPwtDialog: the status window of one printer, and the window the background monitor of
+// that printer lives on. It takes every status the polling thread produces, decides the
+// layout with the user's notification settings, lets the view draw the status, plays
+// its sound, sends the printer control commands, and ends the window loop when
+// monitoring is over.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "comm/KxApiTypes.h"
+#include "comm/StatusStopper.h"
+#include "window/DialogView.h"
+#include "window/ErrorNotice.h"
+#include "window/ModelessDialog.h"
+#include "window/SoundPlayer.h"
+
+class CPrinterInfo;
+class CStatusThread;
+class CMonitor;
+class CKxChannel;
+
+
+class CPwtDialog : public CModelessDialog {
+public:
+    explicit CPwtDialog(HWND owner = nullptr);
+    ~CPwtDialog() override;
+
+    BOOL PreTranslateMessage(MSG* message) override;
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // type 3 opened by the user, 1 by the background monitor. 2 without a window when a
+    // pointer is missing or the polling thread did not start; else the code given to
+    // EndDialog.
+    virtual int DoModal(int type, CPrinterInfo* printer, CStatusThread* thread, CMonitor* monitor);
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    void EndDialog(int result);
+
+    // 1 if a sound was started.
+    int SetSoundStatus(CStatusObject* status, int keep);
+    // The once-a-day bookkeeping after each status; 1 if a value was written.
+    int UpdateDailyLimit(WORD* notifiedBits);
+
+    int GetDialogType() const { return m_view.GetDialogType(); }
+    CDialogView& View() { return m_view; }
+    const CStatusObject* CurrentStatus() const { return m_current; }
+    int ControlState() const { return m_controlState; }
+
+protected:
+    void OnStatusArrival();
+    int GetStatusClass() const;
+    int PrintingState() const;
+    bool IsPopupDue() const;
+    int DecideDialogType(bool keep) const;
+    void UpdateDialogType(bool keep);
+    void PlaceWindow(int type);
+    void OnMove();
+    void OnCopyData(const COPYDATASTRUCT* data);
+    void OnDetailButton();
+    void OnControlButton(UINT id);
+    int SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus);
+    void Refresh();
+    void StartOrderProgram(const char* printer, const char* driver, bool automatic);
+    void CheckAutoOrder(CStatusObject* status, bool keep);
+    void OnCommandData(LPARAM handle);
+    int IsTargetCommandResponce(const BYTE* data, int length);
+    void CheckProtocolError();
+    void ShowProtocolError();
+    int NetworkFlag() const;
+    void ReleaseCurrent();
+    static std::unique_ptr<CStatusObject> CopyOf(const CStatusObject* status, const char* failure);
+
+    CPrinterInfo* m_printer = nullptr;
+    CMonitor* m_monitor = nullptr;
+    CStatusThread* m_thread = nullptr;
+    HANDLE m_table = nullptr;
+    std::unique_ptr<CSoundPlayer> m_sound;
+    std::unique_ptr<CStatusObject> m_prevSoundStatus;
+    int m_controlState = 0;
+    DWORD m_commandTick = 0;
+    struct SPending {
+        int statusNumber;
+        int code;
+        int network;
+        int byJob;
+        int dummy;
+    } m_pending{};
+    std::string m_pendingHost;
+    WORD m_orderBitsMonitor = 0;
+    WORD m_orderBitsDetail = 0;
+    WORD m_notifiedBits = 0;
+    std::unique_ptr<CStatusObject> m_noPopupCloseStatus;
+    CDialogView m_view;
+    int m_initialType = 3;
+    int m_popupPlacement = 0;
+    int m_autoHide = 0;
+    CStatusObject* m_current = nullptr;  // owned; handed back to the polling thread
+    CKxChannel* m_channel = nullptr;
+    std::unique_ptr<CErrorNotice> m_notice;
+    std::unique_ptr<CStatusObject> m_closeStatus;
+    HACCEL m_accelerators = nullptr;
+    CStatusStopper m_stopper;
+    HICON m_smallIcon = nullptr;
+    HICON m_bigIcon = nullptr;
+    bool m_ended = false;
+};
