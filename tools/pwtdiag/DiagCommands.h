@@ -3,6 +3,7 @@
 // process exit code.
 int DiagCommandLine(int argc, char** argv);
 int DiagLanguageSection(int argc, char** argv);
-#ifdef PWTDIAG_STATUS
+// Exit codes: 0 ready or printing, 1 warning, 2 error, 3 no communication, 4 bad use.
+int DiagLiveStatus(int argc, char** argv);
+
 #include "tools/pwtdiag/DiagStatus.h"
-#endif

@@ -20,10 +20,9 @@ struct Command {
 const Command kCommands[] = {
     {"cmdline", DiagCommandLine, "cmdline \"TEXT\"             options as pwtmon parses them"},
     {"langsection", DiagLanguageSection, "langsection PROFILE LANGID   language section picked (LANGID in hex)"},
-#ifdef PWTDIAG_STATUS
-    {"decode", DiagDecode, "decode ...                  a status reply decoded"},
-    {"option", DiagOption, "option ...                  a failure code as a status"},
-#endif
+    {"decode", DiagDecode, "decode FILE [...]           a status reply decoded"},
+    {"option", DiagOption, "option CODE [...]           a failure code as a status"},
+    {"status", DiagLiveStatus, "status --printer NAME [--watch] [--json]   the printer's status now"},
 };
 
 int Usage() {
