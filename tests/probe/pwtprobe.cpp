@@ -261,7 +261,9 @@ bool SameExe(const std::wstring& exe, const std::wstring& wanted)
 std::string WindowLine(HWND hwnd)
 {
     return Hex((UINT_PTR)hwnd) + "\t" + Escape(ClassOf(hwnd)) + "\t" + Escape(TitleOf(hwnd)) + "\t" +
-           (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + RectOf(hwnd) + "\t" + Dec(PidOf(hwnd));
+           (IsWindowVisible(hwnd) ? "1" : "0") + "\t" + RectOf(hwnd) + "\t" + Dec(PidOf(hwnd)) + "\t" +
+           (IsWindowEnabled(hwnd) ? "1" : "0") + "\t" + (IsIconic(hwnd) ? "1" : "0") + "\t" +
+           Hex((UINT_PTR)GetWindow(hwnd, GW_OWNER)) + "\t" + (GetForegroundWindow() == hwnd ? "1" : "0");
 }
 
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param)
@@ -448,6 +450,15 @@ int CmdInfo(const CArgs& args)
     if (rc != kOk)
         return rc;
     Line(WindowLine(target));
+    return kOk;
+}
+
+int CmdForeground(const CArgs& args)
+{
+    HWND hwnd = GetForegroundWindow();
+    if (!hwnd)
+        return kNotFound;
+    Line(WindowLine(hwnd));
     return kOk;
 }
 
@@ -1120,9 +1131,11 @@ int CmdRegDel(const CArgs& args)
 const char kUsageText[] =
     "usage: pwtprobe COMMAND ...\n"
     "  list [FILTER]                           top-level windows: HWND CLASS TITLE VISIBLE L,T,R,B PID\n"
+    "                                          ENABLED ICONIC OWNER FOREGROUND\n"
     "  find FILTER [--timeout-ms N] [--all]    waits for a matching window, prints its handle\n"
     "       FILTER: --title T --title-contains T --class C --exe NAME --pid N --visible --hidden\n"
     "  info HWND                               one line as in list\n"
+    "  foreground                              the foreground window, as in list\n"
     "  text HWND [ID]                          text of the window or of its control ID\n"
     "  texts HWND                              every child: ID CLASS TEXT VISIBLE L,T,R,B HWND ENABLED\n"
     "  wait-text HWND ID --equals T|--contains T|--not T [--timeout-ms N]\n"
@@ -1154,6 +1167,7 @@ const CCommand kCommands[] = {
     {L"list", CmdList},
     {L"find", CmdFind},
     {L"info", CmdInfo},
+    {L"foreground", CmdForeground},
     {L"text", CmdText},
     {L"texts", CmdTexts},
     {L"wait-text", CmdWaitText},

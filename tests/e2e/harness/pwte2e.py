@@ -79,6 +79,13 @@ def _split(line):
     return [_unescape(f) for f in line.split("\t")]
 
 
+def _window(line):
+    f = _split(line)
+    return {"handle": f[0], "class": f[1], "title": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
+            "pid": int(f[5]), "enabled": f[6] == "1", "iconic": f[7] == "1", "owner": f[8],
+            "foreground": f[9] == "1"}
+
+
 def _rect(text):
     left, top, right, bottom = (int(v) for v in text.split(","))
     return (left, top, right, bottom)
@@ -159,13 +166,12 @@ class Window:
         return hash(self.handle)
 
     def info(self):
-        """{'class', 'title', 'visible', 'rect', 'pid'}, or None once the window is gone."""
+        """{'class', 'title', 'visible', 'rect', 'pid' (Windows pid), 'enabled', 'iconic',
+        'owner' (handle, "0x0" for none), 'foreground'}, or None once the window is gone."""
         rc, lines = self.probe.call("info", self.handle, allow=(0, 1))
         if rc != 0 or not lines:
             return None
-        f = _split(lines[0])
-        return {"handle": f[0], "class": f[1], "title": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
-                "pid": int(f[5])}
+        return _window(lines[0])
 
     def exists(self):
         return self.info() is not None
@@ -316,14 +322,14 @@ class Probe:
         return rc, lines
 
     def windows(self, **filters):
-        """Top-level windows as dicts (handle, class, title, visible, rect, pid)."""
+        """Top-level windows as dicts, as Window.info() gives them. Filters as for find."""
         rc, lines = self.call("list", *self._filter_args(filters))
-        out = []
-        for line in lines:
-            f = _split(line)
-            out.append({"handle": f[0], "class": f[1], "title": f[2], "visible": f[3] == "1", "rect": _rect(f[4]),
-                        "pid": int(f[5])})
-        return out
+        return [_window(line) for line in lines]
+
+    def foreground(self):
+        """The foreground window as a Window, or None."""
+        rc, lines = self.call("foreground", allow=(0, 1))
+        return Window(self, _window(lines[0])["handle"]) if rc == 0 and lines else None
 
     def find(self, title=None, cls=None, title_contains=None, exe=None, pid=None, visible=False, hidden=False,
              timeout=10, required=True):
@@ -939,22 +945,29 @@ class Test:
 
     # --- the simulated printer and the setup -------------------------------------------
 
-    def start_simulator(self, model, *args, scenario=None, network=False, label="printersim"):
+    def start_simulator(self, *args, model=None, scenario=None, network=False, label="printersim"):
         """Starts printersim.exe on ports it picks itself; returns a Simulator once it listens.
 
-        scenario: a file (Unix path, or a name beside the test script)."""
+        The model is the first argument or model=; further arguments go to printersim as
+        they are ("--model M" among them works too). scenario: a file (Unix path, or a name
+        beside the test script)."""
+        args = [str(a) for a in args]
+        if model is None and args and not args[0].startswith("--"):
+            model, args = args[0], args[1:]
+        if model is None and "--model" not in args:
+            raise ValueError("start_simulator needs a model")
         n = sum(1 for p in self._processes if p.label.startswith(label))
         ready = os.path.join(self.drive_c, "%s-%d.ready" % (label, n))
         log_path = self.artifact("%s-%d-commands.log" % (label, n))
-        sim_args = ["--model", model, "--port", 0, "--control", 0, "--ready", self.windows_path(ready),
-                    "--log", self.windows_path(log_path)]
+        sim_args = (["--model", model] if model is not None else []) + [
+            "--port", 0, "--control", 0, "--ready", self.windows_path(ready), "--log", self.windows_path(log_path)]
         if network:
             sim_args += ["--network", "--snmp-port", 0]
         if scenario:
             if not os.path.isabs(scenario):
                 scenario = os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), scenario)
             sim_args += ["--scenario", self.windows_path(scenario)]
-        proc = self.start("printersim.exe", *(sim_args + list(args)), label=label)
+        proc = self.start("printersim.exe", *(sim_args + args), label=label)
 
         def ports():
             if not proc.running():

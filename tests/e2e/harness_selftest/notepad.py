@@ -7,6 +7,7 @@ with pwte2e.Test() as t:
     win = t.probe.find(cls="Notepad", visible=True, timeout=30)
     assert "Notepad" in win.title(), win.title()
     assert win.answers()
+    t.wait_until(lambda: t.probe.foreground() == win, what="notepad in the foreground")
 
     edits = [c for c in win.texts() if c["class"].lower() == "edit"]
     assert len(edits) == 1, win.texts()
