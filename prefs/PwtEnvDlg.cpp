@@ -361,13 +361,14 @@ void CPwtEnvDlg::HideNotifyGroup() {
     if (frame) {
         const RECT frameRect = ClientRectOf(m_window, frame);
         const int height = frameRect.bottom - frameRect.top;
-        // The controls of the first group below the frame close the gap it leaves; the
-        // group ends at the next control that starts a group of its own.
+        // Everything below the frame closes the gap it leaves. Group marks say nothing
+        // about the layout here (a plain text control starts a group of its own), so they
+        // do not limit which controls move; the picker's caption moves exactly once.
+        HWND caption = ::GetDlgItem(m_window, IDC_TRAY_TEXT1);
         for (HWND child = ::GetWindow(m_window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (child != ::GetWindow(m_window, GW_CHILD) && (::GetWindowLongPtrA(child, GWL_STYLE) & WS_GROUP)) break;
-            if (ClientRectOf(m_window, child).top > frameRect.bottom) MoveUp(m_window, child, height);
+            if (child != caption && ClientRectOf(m_window, child).top > frameRect.bottom) MoveUp(m_window, child, height);
         }
-        if (HWND text = ::GetDlgItem(m_window, IDC_TRAY_TEXT1)) MoveUp(m_window, text, height);
+        if (caption) MoveUp(m_window, caption, height);
         RECT self;
         ::GetWindowRect(m_window, &self);
         ::SetWindowPos(m_window, nullptr, 0, 0, self.right - self.left, self.bottom - self.top - height,

@@ -72,6 +72,7 @@ FAKE_EXPORT int __cdecl CheckRelay(const char* name, int* state) {
 
 #ifndef FAKE_RELAY_PARTIAL
 FAKE_EXPORT int __cdecl UninstallRelay(const char* name) {
+    ::Sleep(g_delayMs);
     Record("UninstallRelay", name);
     return g_uninstallAnswer;
 }
