@@ -132,6 +132,18 @@ TEST_F(NotifyRegistry, ReadSettingByPrinterOrPort) {
     // A missing value reads as 0 with success.
     EXPECT_EQ(ReadNotifySetting("Laser", "", 9, &sound, &mode), 0);
     EXPECT_EQ(mode, 0);
+    // So does a value of the wrong type, and a sound switch stored as text is off.
+    {
+        CRegistryKey notify;
+        ASSERT_TRUE(notify.Open(HKEY_CURRENT_USER, (key + "\\Notify").c_str(), true, 0));
+        ASSERT_TRUE(notify.SetText("007", "1"));
+        CRegistryKey settings;
+        ASSERT_TRUE(settings.Open(HKEY_CURRENT_USER, key.c_str(), true, 0));
+        ASSERT_TRUE(settings.SetText("SoundNotifyEnable", "1"));
+    }
+    EXPECT_EQ(ReadNotifySetting("Laser", "", 7, &sound, &mode), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(sound, 0);
     // A printer name is looked up only in the local list, never by its port.
     std::string port = AddEntry(PWT_KEY_QRNTARGET, "P0000000000000000", "BARS1:");
     SetNumber(port + "\\Notify", "011", 1);
