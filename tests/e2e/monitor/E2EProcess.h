@@ -70,6 +70,7 @@ public:
         ::GetExitCodeProcess(m_process, &code);
         return static_cast<long>(code);
     }
+    DWORD Pid() const { return m_process ? ::GetProcessId(m_process) : 0; }
     void Kill() {
         ::TerminateProcess(m_process, 9);
         ::WaitForSingleObject(m_process, 10000);
