@@ -70,15 +70,25 @@ TEST_F(ModelModule, ExportsExactlyTheTwelveDataSymbols) {
     }
 }
 
-TEST_F(ModelModule, OnlyKernel32IsImported) {
+// No C runtime: the entry point is the module's own, and all it calls is the switch-off
+// of thread notifications.
+TEST_F(ModelModule, ImportsOnlyDisableThreadLibraryCalls) {
     auto base = reinterpret_cast<const BYTE*>(s_module);
     const IMAGE_DATA_DIRECTORY& dir = Headers()->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
-    std::vector<std::string> dlls;
-    for (auto d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d)
-        dlls.push_back(reinterpret_cast<const char*>(base + d->Name));
-    ASSERT_EQ(dlls.size(), 1u);
-    EXPECT_EQ(lstrcmpiA(dlls[0].c_str(), "kernel32.dll"), 0) << dlls[0];
+    std::vector<std::string> imports;
+    for (auto d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        std::string dll = reinterpret_cast<const char*>(base + d->Name);
+        for (auto thunk = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base + d->OriginalFirstThunk);
+             thunk->u1.AddressOfData; ++thunk) {
+            ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL64(thunk->u1.Ordinal)) << dll;
+            auto byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
+            imports.push_back(dll + "!" + reinterpret_cast<const char*>(byName->Name));
+        }
+    }
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(lstrcmpiA(imports[0].c_str(), "kernel32.dll!DisableThreadLibraryCalls"), 0) << imports[0];
+    EXPECT_NE(Headers()->OptionalHeader.AddressOfEntryPoint, 0u);
 }
 
 TEST_F(ModelModule, ScalarValues) {
