@@ -65,14 +65,18 @@ def main():
 
     try:
         r = wine(bindir, "pwtsetup.exe", "install", "--model", MODEL, "--printer", PRINTER, "--port", PORT,
-                 "--endpoint", f"127.0.0.1:{tcp}")
+                 "--endpoint", f"127.0.0.1:{tcp}", "--local-timer", "2")
         sys.stdout.write(r.stdout)
         sys.stderr.write(r.stderr)
         if r.returncode != 0:
             print(f"pwtsetup failed with {r.returncode}")
             return 1
         install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
-        mon = subprocess.Popen(["wine", install, "/P", PRINTER], stdin=subprocess.DEVNULL)
+        # On a bare virtual display no window manager draws frames; Wine's own desktop does.
+        cmd = ["wine", install, "/P", PRINTER]
+        if not args.interactive:
+            cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
+        mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
         time.sleep(8)
         if mon.poll() is not None:
             print(f"pwtmon ended with {mon.returncode} before a window was shown")
@@ -80,8 +84,8 @@ def main():
             return 0 if mon.returncode == 0 else 1
         screenshot(artifacts, "ready")
         if sim is not None:
-            for state, name in (("set status 4011", "paper-out"), ("set toner 5", "toner-low"),
-                                ("set status 0", "ready-again")):
+            for state, name in (("set status=4011", "manual-feed"), ("set status=2004 toner=5", "paper-low"),
+                                ("set status=4002", "error"), ("set status=1000 toner=80", "ready-again")):
                 try:
                     control(ctl, state)
                 except OSError as e:
