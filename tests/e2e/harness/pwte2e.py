@@ -50,6 +50,18 @@ _LINKED_SUFFIXES = {
 }
 
 _SCREEN = "1280x1024x24"
+_SCREEN_SIZE = (1280, 1024)
+
+
+def _die_with_parent():
+    """Runs in a child before exec: the child gets SIGTERM when the harness dies, even by
+    SIGKILL (CTest past its time limit), so that no display outlives its test."""
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
 
 
 def _unescape(field):
@@ -469,7 +481,8 @@ def _run_captured(cmd, env, timeout, cwd):
     services that its first program starts, or a program it launches) inherit the
     handles, and a pipe would not reach its end before they do. Raises TimeoutExpired."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        p = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        p = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                             preexec_fn=_die_with_parent)
         try:
             rc = p.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -573,10 +586,15 @@ class Test:
         failed = exc_type is not None and not issubclass(exc_type, Skip) and not (
             issubclass(exc_type, SystemExit) and exc.code in (None, 0))
         if failed and self._started:
+            # Neither may hide the real failure.
             try:
                 self.screenshot("failure")
-            except Exception as e:  # the screenshot must never hide the real failure
+            except Exception as e:
                 print("pwte2e: no failure screenshot: %s" % e, file=sys.stderr)
+            try:
+                self._dump_windows(self.artifact("failure-windows.txt"))
+            except Exception as e:
+                print("pwte2e: no window list: %s" % e, file=sys.stderr)
         self._cleanup(failed)
         if exc_type is not None and issubclass(exc_type, Skip):
             self._skip(exc)
@@ -588,6 +606,15 @@ class Test:
         sys.stdout.flush()
         sys.stderr.flush()
         os._exit(SKIP_EXIT_CODE)
+
+    def _dump_windows(self, path):
+        """Every top-level window, and the controls of the visible ones, for the post-mortem."""
+        with open(path, "w", encoding="utf-8") as f:
+            for w in self.probe.windows():
+                f.write("%(handle)s\t%(class)r\t%(title)r\tvisible=%(visible)s\trect=%(rect)s\tpid=%(pid)s\n" % w)
+                if w["visible"]:
+                    for c in Window(self.probe, w["handle"]).texts():
+                        f.write("    %(id)s\t%(class)r\t%(text)r\tvisible=%(visible)s\tenabled=%(enabled)s\n" % c)
 
     def _arm_deadline(self):
         # CTest kills a test at its TIMEOUT without a chance to clean up; end a little
@@ -640,7 +667,8 @@ class Test:
         read_fd, write_fd = os.pipe()
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", _SCREEN, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         os.close(write_fd)
         data = b""
         deadline = time.time() + 20
@@ -762,9 +790,13 @@ class Test:
                 lines = [l for l in f if l.strip() != '"Desktop"="Default"']
             with open(user_reg, "w", encoding="utf-8", errors="surrogateescape") as f:
                 f.writelines(lines)
-        # A server kept alive for the whole test spares every probe call its start.
-        subprocess.Popen(["wineserver", "-p"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL).wait(timeout=30)
+        self._start_server()
+
+    def _start_server(self):
+        # A server that outlives each program spares every probe call the server's start;
+        # it still ends by itself half a minute after a harness that was killed.
+        subprocess.Popen(["wineserver", "-p30"], env=self.env(), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=30)
         # The first program of the prefix starts its services and the desktop; let that be
         # one whose output nobody reads.
         self.probe.call("ps", timeout=120)
@@ -809,9 +841,10 @@ class Test:
 
     def stop_wine(self):
         """Ends every Windows program of the prefix and its server, which writes the
-        registry to the prefix's .reg files. The next program starts a new server."""
+        registry to the prefix's .reg files; then starts a new server."""
         self._wineserver("-k")
         self._wineserver("-w")
+        self._start_server()
 
     # --- programs -----------------------------------------------------------------------
 
@@ -836,7 +869,7 @@ class Test:
         log = open(log_path, "wb")
         popen = subprocess.Popen(["wine", program] + [str(a) for a in args], env=self.env(env),
                                  stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                 cwd=cwd or self.drive_c)
+                                 cwd=cwd or self.drive_c, preexec_fn=_die_with_parent)
         log.close()
         proc = Process(self, label, popen, log_path)
         self._processes.append(proc)
@@ -929,8 +962,9 @@ class Test:
         if window is not None:
             left, top, right, bottom = window.rect()
             left, top = max(left, 0), max(top, 0)
+            right, bottom = min(right, _SCREEN_SIZE[0]), min(bottom, _SCREEN_SIZE[1])
             if right <= left or bottom <= top:
-                raise Failure("window %s has no area to show" % window.handle)
+                raise Failure("window %s has no area on the screen" % window.handle)
             cmd += ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
         subprocess.run(cmd + [path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, timeout=60, check=True)
