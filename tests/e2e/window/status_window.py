@@ -1,0 +1,56 @@
+"""The status window against the simulated printer: it shows the printer's status and
+follows its changes; a control button sends its command, the window shows the dummy
+status at once and follows the printer's answer; closing it ends the window with IDOK."""
+
+import os
+
+import pwte2e
+
+IDOK = 1
+IDC_PRNCONTROL_BTN_C, IDC_PRNCONTROL_BTN_B, IDC_PRNCONTROL_BTN_A = 217, 218, 219
+IDC_STATUS_MESSAGE = 382
+IDC_TONER_LEVEL = 339
+MODEL, PRINTER, PORT = "E2EWIN", "Window Printer", "BARS1:"
+
+with pwte2e.Test() as t:
+    host = os.path.join(os.path.dirname(t.bin), "tests", "e2e", "window", "dialoghost.exe")
+    if not os.path.exists(host):
+        raise pwte2e.Skip("dialoghost.exe is not built")
+    t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL")
+    sim = t.start_simulator(MODEL, scenario="status_window.scn")
+    t.install(model=MODEL, printer=PRINTER, port=PORT, simulator=sim, local_timer=1)
+
+    proc = t.start(host, PRINTER, PORT, MODEL)
+    win = t.probe.find(title_contains=PRINTER, visible=True, timeout=40)
+    assert win.title().endswith(" : " + PRINTER), win.title()
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+    assert win.control(IDC_TONER_LEVEL)["visible"], win.control(IDC_TONER_LEVEL)
+    t.screenshot("ready", win)
+
+    # The printer reports that the paper does not match: Cancel and button A are offered.
+    sim.set(status=3000)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Paper size does not match", timeout=20)
+    t.wait_until(lambda: win.control(IDC_PRNCONTROL_BTN_B)["visible"], what="button A shown")
+    cancel, button_a = win.control(IDC_PRNCONTROL_BTN_C), win.control(IDC_PRNCONTROL_BTN_B)
+    assert cancel["visible"] and cancel["enabled"], cancel
+    assert not win.control(IDOK)["visible"], win.control(IDOK)
+    t.screenshot("buttons", win)
+
+    before = len(sim.commands())
+    win.click(IDC_PRNCONTROL_BTN_B)
+    # The dummy status shows at once, while the printer works on the command.
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Printing", timeout=5)
+    t.screenshot("dummy", win)
+    sent = t.wait_until(lambda: sim.commands()[before:], timeout=10, what="a command at the printer")
+    # Button A of a status without the 0x00100000 flag sends code 3 with command ID 0x77.
+    assert any(line.rstrip().endswith("77 C3 03") for line in sent), sent
+    # The printer's answer (the scenario turns it ready) ends the stopper, and the window follows.
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=40)
+    assert win.control(IDOK)["visible"]
+    assert not win.control(IDC_PRNCONTROL_BTN_B)["visible"]
+    t.screenshot("answered", win)
+
+    win.click(IDOK)
+    win.wait("gone", timeout=15)
+    code = proc.wait(timeout=30)
+    assert code == IDOK, code
