@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"decode", DiagDecode, "decode FILE [...]           a status reply decoded"},
     {"option", DiagOption, "option CODE [...]           a failure code as a status"},
     {"status", DiagLiveStatus, "status --printer NAME [--watch] [--json]   the printer's status now"},
+    {"command", DiagControlCommand, "command --code N --id N [--network] [--direct] [--reset] [--community TEXT]   command bytes"},
+    {"reply", DiagCommandReply, "reply FILE [--network]      whether FILE answers command ID 119"},
 };
 
 int Usage() {
