@@ -12,6 +12,8 @@ import math
 import os
 import sys
 
+# Keep the source tree clean: the build runs this script from it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from raster import Canvas, rgb, bmp_bytes, ico_bytes, wav_bytes  # noqa: E402
 
@@ -146,7 +148,11 @@ def status_icon(kind, size):
         d.line([(9, 16.5), (14, 21.5), (23.5, 10.5)], 3.8, WHITE)
     elif kind == 'jam':
         disc(d, rgb('ee5247'), rgb('b51d17'), rgb('8c1410'))
-        d.line([(7.5, 19.5), (11.8, 12.5), (16, 19.5), (20.2, 12.5), (24.5, 19.5)], 3.2, WHITE)
+        # A sheet folded like an accordion: paper caught in the printer.
+        d.polygon([(7.5, 12), (12, 8.5), (16, 12), (20, 8.5), (24.5, 12),
+                   (24.5, 22), (20, 18.5), (16, 22), (12, 18.5), (7.5, 22)], WHITE)
+        for x in (12, 16, 20):
+            d.line([(x, 8.5 if x != 16 else 12), (x, 18.5 if x != 16 else 22)], 1.3, rgb('e79a94'))
     elif kind == 'comm':
         disc(d, rgb('7889a1'), rgb('435369'), rgb('334053'))
         d.line([(5.5, 16), (12, 16)], 3.4, WHITE)
