@@ -3,24 +3,18 @@ follows its changes; a control button sends its command, the window shows the du
 status at once and follows the printer's answer; closing it ends the window with IDOK."""
 
 import os
+import sys
 
-import pwte2e
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pwte2e  # noqa: E402
+from wincase import *  # noqa: E402,F401,F403
 
-IDOK = 1
-IDC_PRNCONTROL_BTN_C, IDC_PRNCONTROL_BTN_B, IDC_PRNCONTROL_BTN_A = 217, 218, 219
-IDC_STATUS_MESSAGE = 382
-IDC_TONER_LEVEL = 339
-MODEL, PRINTER, PORT = "E2EWIN", "Window Printer", "BARS1:"
+PRINTER = "Window Printer"
 
 with pwte2e.Test() as t:
-    host = os.path.join(os.path.dirname(t.bin), "tests", "e2e", "window", "dialoghost.exe")
-    if not os.path.exists(host):
-        raise pwte2e.Skip("dialoghost.exe is not built")
-    t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL")
-    sim = t.start_simulator(MODEL, scenario="status_window.scn")
-    t.install(model=MODEL, printer=PRINTER, port=PORT, simulator=sim, local_timer=1)
-
-    proc = t.start(host, PRINTER, PORT, MODEL)
+    p = Printer(t, "E2EWIN", PRINTER, scenario="status_window.scn")
+    sim = p.sim
+    proc = p.start()
     win = t.probe.find(title_contains=PRINTER, visible=True, timeout=40)
     assert win.title().endswith(" : " + PRINTER), win.title()
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)

@@ -1,0 +1,22 @@
+"""A background monitor with nothing to show and no job stays hidden and ends with code 1
+when its quit timer runs out."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pwte2e  # noqa: E402
+from wincase import *  # noqa: E402,F401,F403
+
+PRINTER = "Quiet Printer"
+
+with pwte2e.Test() as t:
+    p = Printer(t, "E2EQUIT", PRINTER, ini={"MODEL:TIMEOUT": 1}, trace=True)
+    p.sim.set(status=1000, activity=0)
+    proc = p.start(monitor=True)
+    win = t.probe.find(title_contains=PRINTER, timeout=40)
+    assert not win.visible()
+    code = proc.wait(timeout=60)
+    assert code == 1, code
+    assert "TIMEOUT!!! Enter to Quit sequence" in p.trace()
+    assert "nResult : 1" in p.trace()
