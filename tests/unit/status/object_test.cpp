@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ObjectSpec {
+struct ObjectShape {
     int code = 1000;
     int flags = 0;
     int statusFlags = 0;
@@ -26,7 +26,7 @@ struct ObjectSpec {
 };
 
 // An object as the builder would make it, with only the fields a test cares about.
-CStatusObject Make(const ObjectSpec& s) {
+CStatusObject Make(const ObjectShape& s) {
     StatusDataBlock b;
     std::memset(&b, 0, sizeof b);
     b.valid = 1;
@@ -50,7 +50,7 @@ CStatusObject Make(const ObjectSpec& s) {
 
 TEST(StatusObject, NotifyItemFollowsTheChoices) {
     CFakeEnvironment env;
-    ObjectSpec low;
+    ObjectShape low;
     low.flags = RECORD_WARNING;
     low.items = {9, 7};
     low.condition = 0x0041;
@@ -77,7 +77,7 @@ TEST(StatusObject, NotifyItemFollowsTheChoices) {
     }
     // One node answers its code whatever the settings say.
     env.choices = {{4, 0}};
-    ObjectSpec paper;
+    ObjectShape paper;
     paper.items = {4};
     paper.condition = 0x41;
     EXPECT_EQ(Make(paper).GetNotifyItem(), 4);
@@ -86,20 +86,20 @@ TEST(StatusObject, NotifyItemFollowsTheChoices) {
 TEST(StatusObject, CompareTable) {
     CFakeEnvironment env;
     auto error = [](uint16_t detail) {
-        ObjectSpec s;
+        ObjectShape s;
         s.code = 4002;
         s.flags = RECORD_ERROR;
         s.detail = detail;
         return Make(s);
     };
     auto warning = [](uint16_t condition) {
-        ObjectSpec s;
+        ObjectShape s;
         s.code = 2571;
         s.flags = RECORD_WARNING;
         s.condition = condition;
         return Make(s);
     };
-    ObjectSpec plain;
+    ObjectShape plain;
     plain.code = 4002;
     const CStatusObject ready = Make(plain);
     struct Case {
@@ -124,13 +124,13 @@ TEST(StatusObject, CompareTable) {
 
 TEST(StatusObject, MergeTakesTheChangingPart) {
     CFakeEnvironment env;
-    ObjectSpec s;
+    ObjectShape s;
     s.condition = 0x0003;
     s.detail = 7;
     CStatusObject target = Make(s);
     target.MutableBlock().supply[0] = 11;
 
-    ObjectSpec o;
+    ObjectShape o;
     o.relation = JOB_OTHER;
     o.condition = 0x0006;
     o.detail = 9;
@@ -165,7 +165,7 @@ TEST(StatusObject, MergeTakesTheChangingPart) {
     EXPECT_EQ(untouched.Block().condition, 0x0003);
     EXPECT_EQ(untouched.MergeFrom(nullptr), 0);
 
-    ObjectSpec n;
+    ObjectShape n;
     n.data = false;
     CStatusObject noData = Make(n);
     CStatusObject cleared = target;
@@ -175,7 +175,7 @@ TEST(StatusObject, MergeTakesTheChangingPart) {
 
 TEST(StatusObject, ReplyDataLosesTheFlagBit) {
     CFakeEnvironment env;
-    CStatusObject o = Make(ObjectSpec());
+    CStatusObject o = Make(ObjectShape());
     const uint8_t in[4] = {0x85, 0xFE, 0xFF, 0x81};
     const uint8_t out[4] = {0x05, 0xFE, 0xFF, 0x01};
     for (int i = 0; i < 4; ++i) o.MutableBlock().supply[24 - 18 + i] = in[i];
@@ -184,7 +184,7 @@ TEST(StatusObject, ReplyDataLosesTheFlagBit) {
     ASSERT_EQ(o.HasReplyData(&b), 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(b.supply[24 - 18 + i], out[i]) << "offset " << 24 + i;
     EXPECT_EQ(b.supply[28 - 18], 0x85);
-    ObjectSpec n;
+    ObjectShape n;
     n.data = false;
     EXPECT_EQ(Make(n).GetReplyData(&b), 0);
 }
@@ -212,7 +212,7 @@ TEST(StatusObject, PrintingStateAndJobFigureDriveTheButtons) {
         {4241, 2, 0x008F0000, 0, 0, 1, 0, {12}, PRINTING_IDLE, 2, 0x30000},
     };
     for (const Case& c : cases) {
-        ObjectSpec s;
+        ObjectShape s;
         s.code = c.code;
         s.flags = c.flags;
         s.statusFlags = c.statusFlags;
@@ -228,7 +228,7 @@ TEST(StatusObject, PrintingStateAndJobFigureDriveTheButtons) {
         EXPECT_EQ(figure, c.figure) << c.code;
         EXPECT_EQ(o.GetJobFigure(), c.figure) << c.code;
     }
-    ObjectSpec n;
+    ObjectShape n;
     n.data = false;
     n.statusFlags = 0x008C0000;
     EXPECT_EQ(Make(n).GetPrintingState(), PRINTING_NO_DATA);
@@ -251,7 +251,7 @@ TEST(StatusObject, AutoCommandSeverityAndKeep) {
         {0, 1, true, 0, 0},
     };
     for (const Case& c : cases) {
-        ObjectSpec s;
+        ObjectShape s;
         s.statusFlags = c.statusFlags;
         s.relation = c.relation;
         s.data = c.data;
@@ -259,7 +259,7 @@ TEST(StatusObject, AutoCommandSeverityAndKeep) {
         EXPECT_EQ(Make(s).GetAutoCommand(&stopper), c.command) << std::hex << c.statusFlags;
         EXPECT_EQ(stopper, c.stopper) << std::hex << c.statusFlags;
     }
-    ObjectSpec s;
+    ObjectShape s;
     s.flags = RECORD_ERROR | RECORD_WARNING;
     EXPECT_EQ(Make(s).GetSeverity(), STATUS_SEVERITY_ERROR);
     s.flags = RECORD_WARNING | 0x01;
@@ -286,7 +286,7 @@ TEST(StatusObject, DisplayFlagsAndPicture) {
         {0x00000000, 0, 0, 0x0001, 0x00100000},
     };
     for (const Case& c : cases) {
-        ObjectSpec s;
+        ObjectShape s;
         s.display = c.display;
         s.statusCode = c.code;
         s.detail = c.detail;
@@ -294,7 +294,7 @@ TEST(StatusObject, DisplayFlagsAndPicture) {
         EXPECT_EQ(Make(s).GetDisplayFlags(), c.expected) << std::hex << c.display << " " << c.code;
     }
 
-    ObjectSpec p;
+    ObjectShape p;
     p.items = {12, 12, 12, 12};
     p.parts = {6012, 6010, 6012, 0};
     p.display = 1;
@@ -318,7 +318,7 @@ TEST(StatusObject, DisplayFlagsAndPicture) {
 
 TEST(StatusObject, JobHostTextTrimsBlanksAndZeros) {
     CFakeEnvironment env;
-    CStatusObject o = Make(ObjectSpec());
+    CStatusObject o = Make(ObjectShape());
     std::memcpy(o.MutableBlock().jobHost, "PC 7  ", 6);
     EXPECT_EQ(o.JobHostName(), "PC 7");
     std::memset(o.MutableBlock().jobHost, ' ', 64);
@@ -354,7 +354,7 @@ protected:
         ASSERT_TRUE(key.SetNumber("ConsumablesLow_Bit", bits));
     }
     CStatusObject Low(uint16_t condition) {
-        ObjectSpec s;
+        ObjectShape s;
         s.code = 2571;
         s.flags = RECORD_WARNING;
         s.items = {9, 7};
@@ -411,7 +411,7 @@ TEST_F(PopupRegistry, PopupAndNewPopupRules) {
     EXPECT_EQ(Low(0x41).IsNewPopup(&fewer), 0);
 
     // Another status: the pop-up rule of the item alone.
-    ObjectSpec paper;
+    ObjectShape paper;
     paper.code = 2004;
     paper.flags = RECORD_WARNING;
     paper.items = {4};
@@ -422,7 +422,7 @@ TEST_F(PopupRegistry, PopupAndNewPopupRules) {
     EXPECT_EQ(Make(paper).IsNewPopup(nullptr), 0);
 
     // The unlisted item always pops up, whatever its stored value.
-    ObjectSpec error;
+    ObjectShape error;
     error.code = 4002;
     error.flags = RECORD_ERROR;
     error.items = {12};
