@@ -39,10 +39,12 @@ with pwte2e.Test() as t:
     assert not t.reg_keys(LIST), t.reg_keys(LIST)
 
     # The printer named alone: driver, port and model come from the spooler and the driver
-    # key, the printer is registered, the language module loads and the role is reached.
-    r = t.run(mon, "/P", PRINTER, timeout=90)
-    assert r.returncode == 0, r
-    assert t.probe.absent(cls="#32770")
+    # key, the printer is registered, the language module loads and the status window of
+    # that printer opens (no printer answers at this endpoint).
+    proc = t.start(mon, "/P", PRINTER)
+    win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
+    win.close()
+    assert proc.wait(timeout=30) == 0
     key = LIST + r"\P0000000000000000"
     values = t.reg_values(key)
     assert values is not None, t.reg_keys(LIST)
@@ -53,7 +55,9 @@ with pwte2e.Test() as t:
     assert notify == {"011": 1, "014": 2, "004": 1, "007": 1, "009": 1}, notify
 
     # A second start finds the same key.
-    assert t.run(mon, "/P", PRINTER.upper(), timeout=90).returncode == 0
+    proc = t.start(mon, "/P", PRINTER.upper())
+    t.probe.find(title_contains=PRINTER.upper(), exe="pwtmon.exe", visible=True, timeout=60).close()
+    assert proc.wait(timeout=30) == 0
     assert t.reg_keys(LIST) == ["P0000000000000000"], t.reg_keys(LIST)
 
     # Without any language module the fixed message says so.
