@@ -8,6 +8,7 @@
 // compares does not depend on the code page of the prefix the programs run in; the
 // programs under test stay ANSI, the system converts their texts for us.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 #include <psapi.h>
@@ -775,7 +776,114 @@ int CmdSend(const CArgs& args, bool post)
     return kOk;
 }
 
-// Items of a list box or a combo box: index, selected, text.
+// Memory in another process that its list view writes item texts into: the system
+// marshals no list view message, so the item structure must live on the other side.
+// The probe and the programs are both 32-bit, so the structure's layout is the same.
+class CRemoteBlock {
+public:
+    CRemoteBlock(HWND hwnd, SIZE_T size) : m_size(size)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process)
+            m_remote = VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~CRemoteBlock()
+    {
+        if (m_remote)
+            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
+        if (m_process)
+            CloseHandle(m_process);
+    }
+    CRemoteBlock(const CRemoteBlock&) = delete;
+    CRemoteBlock& operator=(const CRemoteBlock&) = delete;
+
+    bool Valid() const { return m_remote != nullptr; }
+    BYTE* Address(SIZE_T offset = 0) const { return (BYTE*)m_remote + offset; }
+    bool Write(SIZE_T offset, const void* data, SIZE_T size) const
+    {
+        return offset + size <= m_size && WriteProcessMemory(m_process, Address(offset), data, size, nullptr);
+    }
+    bool Read(SIZE_T offset, void* data, SIZE_T size) const
+    {
+        return offset + size <= m_size && ReadProcessMemory(m_process, Address(offset), data, size, nullptr);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    void* m_remote = nullptr;
+    SIZE_T m_size;
+};
+
+// A 32-bit probe on 64-bit Windows runs under WOW64, and so does every 32-bit program.
+bool SameBitness(HWND hwnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    BOOL mine = FALSE, theirs = FALSE;
+    IsWow64Process(GetCurrentProcess(), &mine);
+    IsWow64Process(process, &theirs);
+    CloseHandle(process);
+    return mine == theirs;
+}
+
+// List view rows: index, selected, text of the first column, state image (1 unchecked,
+// 2 checked for check boxes, 0 none), then the texts of the other columns.
+int ListViewItems(HWND list)
+{
+    const int kTextChars = 1024;
+    if (!SameBitness(list)) {
+        Error("the list view belongs to a 64-bit process; this probe reads those of 32-bit ones");
+        return kUsage;
+    }
+    CRemoteBlock block(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+    if (!block.Valid()) {
+        Error("cannot reach the list view's process (error %lu)", GetLastError());
+        return kNotFound;
+    }
+    DWORD_PTR count = 0, header = 0, columns = 0;
+    if (!SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &count))
+        return kNotFound;
+    SendMessageTimeoutW(list, LVM_GETHEADER, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &header);
+    if (header)
+        SendMessageTimeoutW((HWND)header, HDM_GETITEMCOUNT, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &columns);
+    if ((LONG_PTR)columns < 1)
+        columns = 1;
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        std::vector<std::wstring> texts;
+        for (DWORD_PTR c = 0; c < columns; ++c) {
+            LVITEMW item;
+            ZeroMemory(&item, sizeof(item));
+            item.iSubItem = (int)c;
+            item.pszText = (LPWSTR)block.Address(sizeof(LVITEMW));
+            item.cchTextMax = kTextChars;
+            wchar_t text[kTextChars] = {0};
+            DWORD_PTR length = 0;
+            if (!block.Write(0, &item, sizeof(item)) ||
+                !SendMessageTimeoutW(list, LVM_GETITEMTEXTW, i, (LPARAM)block.Address(), SMTO_BLOCK, kSendTimeoutMs,
+                                     &length) ||
+                !block.Read(sizeof(LVITEMW), text, sizeof(text)))
+                return kNotFound;
+            text[kTextChars - 1] = 0;
+            texts.push_back(text);
+        }
+        DWORD_PTR state = 0;
+        SendMessageTimeoutW(list, LVM_GETITEMSTATE, i, LVIS_SELECTED | LVIS_STATEIMAGEMASK, SMTO_BLOCK,
+                            kSendTimeoutMs, &state);
+        std::string line = Dec((long long)i) + "\t" + ((state & LVIS_SELECTED) ? "1" : "0") + "\t" + Escape(texts[0]) +
+                           "\t" + Dec((long long)((state & LVIS_STATEIMAGEMASK) >> 12));
+        for (size_t c = 1; c < texts.size(); ++c)
+            line += "\t" + Escape(texts[c]);
+        Line(line);
+    }
+    return kOk;
+}
+
+// Items of a list box or a combo box: index, selected, text; list views add more fields.
 int CmdItems(const CArgs& args)
 {
     HWND target = nullptr;
@@ -783,9 +891,11 @@ int CmdItems(const CArgs& args)
     if (rc != kOk)
         return rc;
     std::wstring cls = ClassOf(target);
+    if (_wcsicmp(cls.c_str(), WC_LISTVIEWW) == 0)
+        return ListViewItems(target);
     bool combo = _wcsicmp(cls.c_str(), L"ComboBox") == 0;
     if (!combo && _wcsicmp(cls.c_str(), L"ListBox") != 0) {
-        Error("items reads list boxes and combo boxes, not %s", ToUtf8(cls).c_str());
+        Error("items reads list boxes, combo boxes and list views, not %s", ToUtf8(cls).c_str());
         return kUsage;
     }
     UINT getCount = combo ? CB_GETCOUNT : LB_GETCOUNT, getLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
@@ -1149,7 +1259,8 @@ const char kUsageText[] =
     "  wait-gone HWND [--timeout-ms N]\n"
     "  settext HWND ID TEXT                    WM_SETTEXT\n"
     "  send|post HWND ID|- MSG [WPARAM [LPARAM]]  a message with numeric parameters\n"
-    "  items HWND ID                           list or combo box items: INDEX SELECTED TEXT\n"
+    "  items HWND ID                           list or combo box items: INDEX SELECTED TEXT; list view rows:\n"
+    "                                          INDEX SELECTED TEXT STATEIMAGE SUBITEM-TEXTS...\n"
     "  ps [--exe NAME]                         processes: PID PARENT THREADS EXE\n"
     "  procinfo PID                            handles, working set, GDI and USER objects (-1: unknown)\n"
     "  reg KEY [VALUE] [--view64]              values: NAME TYPE DATA (with VALUE: TYPE DATA)\n"

@@ -272,9 +272,19 @@ class Window:
                         str(msg), str(wparam), str(lparam))
 
     def items(self, control_id):
-        """Items of a list or combo box: list of (text, selected)."""
+        """Items of a list box, combo box or (32-bit) list view, as dicts: text, selected,
+        and for list views state (state image: 1 unchecked, 2 checked, 0 none) and columns
+        (the texts of every column, the first one included)."""
         rc, lines = self.probe.call("items", self.handle, str(control_id))
-        return [(_split(l)[2], _split(l)[1] == "1") for l in lines]
+        out = []
+        for line in lines:
+            f = _split(line)
+            item = {"text": f[2], "selected": f[1] == "1", "state": None, "columns": [f[2]]}
+            if len(f) > 3:
+                item["state"] = int(f[3])
+                item["columns"] = [f[2]] + f[4:]
+            out.append(item)
+        return out
 
     def rect(self, control_id=None):
         """(left, top, right, bottom) on the screen."""
