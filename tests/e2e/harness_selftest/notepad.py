@@ -30,6 +30,12 @@ with pwte2e.Test() as t:
     pid = win.info()["pid"]
     win.close()
     ask = t.probe.find(cls="#32770", pid=pid, visible=True, timeout=10)
+    # Escape cancels the question, and with it the close.
+    ask.key("ESCAPE")
+    ask.wait_gone(timeout=10)
+    assert win.visible()
+    win.sysmenu("close")
+    ask = t.probe.find(cls="#32770", pid=pid, visible=True, timeout=10)
     buttons = {c["text"].replace("&", ""): c["id"] for c in ask.texts() if c["class"].lower() == "button"}
     ask.click(buttons["Don't Save"] if "Don't Save" in buttons else buttons["No"])
     win.wait_gone(timeout=10)
