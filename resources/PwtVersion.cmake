@@ -1,8 +1,9 @@
 # pwt_version_resource(target "File description" [MANIFEST])
 #
 # Gives a program or library of the system its version block and, with
-# MANIFEST, the application manifest (common controls 6, system DPI
-# awareness, asInvoker). Both go in through one generated .rc file, so no
+# MANIFEST (for the shipped GUI programs), the application manifest (common
+# controls 6, system DPI awareness, asInvoker) and the program icon that
+# Explorer shows for the file. Both go in through one generated .rc file, so no
 # target carries manifest pragmas or linker tricks of its own.
 # Includable from a project of its own (the 64-bit build) as well.
 
@@ -52,6 +53,13 @@ function(pwt_version_resource target description)
   if(PWT_VR_MANIFEST)
     configure_file(${PWT_VERSION_DIR}/version/program.manifest.in ${_dir}/${target}.manifest @ONLY)
     set(PWT_VR_MANIFEST_LINE "${_manifest_id} 24 \"${_dir}/${target}.manifest\"")
+    # The lowest icon ID is the one Explorer shows.
+    if(TARGET pwtart AND _type STREQUAL "EXECUTABLE")
+      get_target_property(_art pwtart PWT_ART_DIR)
+      string(APPEND PWT_VR_MANIFEST_LINE "\n1 ICON \"${_art}/program621.ico\"")
+      add_dependencies(${target} pwtart)
+      set(_icon ${_art}/program621.ico)
+    endif()
   endif()
   configure_file(${PWT_VERSION_DIR}/version/version.rc.in ${_dir}/version.rc.in @ONLY)
   file(GENERATE OUTPUT ${_dir}/version.rc INPUT ${_dir}/version.rc.in)
@@ -59,7 +67,7 @@ function(pwt_version_resource target description)
   set_source_files_properties(${_dir}/version.rc PROPERTIES
     GENERATED ON
     INCLUDE_DIRECTORIES "${PWT_VERSION_INCLUDE_DIR}"
-    OBJECT_DEPENDS "${PWT_VERSION_INCLUDE_DIR}/pwtversion.h;${_dir}/${target}.manifest")
+    OBJECT_DEPENDS "${PWT_VERSION_INCLUDE_DIR}/pwtversion.h;${_dir}/${target}.manifest;${_icon}")
   if(NOT PWT_VR_MANIFEST)
     set_source_files_properties(${_dir}/version.rc PROPERTIES OBJECT_DEPENDS "${PWT_VERSION_INCLUDE_DIR}/pwtversion.h")
   endif()

@@ -458,6 +458,10 @@ TEST(VersionResource, ManifestAsksForCommonControls6DpiAwarenessAndNoElevation) 
     EXPECT_NE(xml.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
     EXPECT_NE(xml.find(">true</dpiAware>"), std::string::npos);
+    // A shipped GUI program also carries the program icon for Explorer.
+    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
+    EXPECT_NE(icon, nullptr);
+    if (icon) DestroyIcon(icon);
 }
 
 }  // namespace
