@@ -519,6 +519,7 @@ void CPwtDialog::StartOrderProgram(const char* printer, const char* driver, bool
     CCommandLine options(CommandLineDialect::Order);
     options.SetPrinterName(printer);
     options.SetDriverName(driver);
+    options.SetModelName(m_printer->model);
     options.CO = automatic ? 0 : 1;
     options.COP = automatic ? 1 : 0;
     if (!options.SaveToTempFile()) return;

@@ -15,20 +15,21 @@ TRACE_FILE = "C:\\PWT3.LOG"
 
 
 class Printer:
-    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, trace=False):
+    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, reg=None, trace=False):
         t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL")
         self.t, self.model, self.name, self.port = t, model, name, port
         self.host = os.path.join(os.path.dirname(t.bin), "tests", "e2e", "window", "dialoghost.exe")
         if not os.path.exists(self.host):
             raise pwte2e.Skip("dialoghost.exe is not built")
         self.sim = t.start_simulator(model, scenario=scenario)
-        t.install(model=model, printer=name, port=port, simulator=self.sim, local_timer=1, ini=ini or {})
+        t.install(model=model, printer=name, port=port, simulator=self.sim, local_timer=1, ini=ini or {},
+                  reg=reg or {})
         if trace:
             t.reg_set(TRACE_KEY, "log", 0xFF)
 
-    def start(self, monitor=False):
+    def start(self, monitor=False, env=None):
         args = [self.name, self.port, self.model] + (["monitor"] if monitor else [])
-        return self.t.start(self.host, *args, label="dialoghost")
+        return self.t.start(self.host, *args, env=env, label="dialoghost")
 
     def settings_key(self):
         """The user's settings key of the printer (made when the window started)."""
