@@ -91,18 +91,34 @@ void CIconPicker::ShowEnabledLook() {
     ::GetClientRect(m_window, &client);
     int iconW = kIconSize, iconH = kIconSize;
     if (m_images) ::ImageList_GetIconSize(m_images, &iconW, &iconH);
+    m_placeCount = 0;
     if (SpreadIcons(client.right - client.left, client.bottom - client.top, count, iconW, iconH, places)) {
         // A few icons fit side by side; a scroll bar would only take room from them.
         ::SetWindowLongPtrA(m_window, GWL_STYLE, ::GetWindowLongPtrA(m_window, GWL_STYLE) | LVS_NOSCROLL);
-        for (int i = 0; i < count; ++i) ListView_SetItemPosition(m_window, i, places[i].x, places[i].y);
+        for (int i = 0; i < count; ++i) m_places[i] = places[i];
+        m_placeCount = count;
+        ApplyPlaces();
     }
     if (count > 0) ListView_RedrawItems(m_window, 0, count - 1);
     ::UpdateWindow(m_window);
     Refresh();
 }
 
+void CIconPicker::ApplyPlaces() {
+    for (int i = 0; i < m_placeCount; ++i) ListView_SetItemPosition(m_window, i, m_places[i].x, m_places[i].y);
+}
+
+bool CIconPicker::PlacesLost() const {
+    for (int i = 0; i < m_placeCount; ++i) {
+        POINT at = {};
+        if (ListView_GetItemPosition(m_window, i, &at) && (at.x != m_places[i].x || at.y != m_places[i].y)) return true;
+    }
+    return false;
+}
+
 void CIconPicker::ShowDisabledLook() {
     if (!m_window) return;
+    m_placeCount = 0;
     ListView_DeleteAllItems(m_window);
     ListView_SetBkColor(m_window, AverageColour(::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_WINDOW)));
     ::UpdateWindow(m_window);
@@ -166,6 +182,12 @@ LRESULT CALLBACK CIconPicker::WindowProc(HWND window, UINT message, WPARAM wPara
             LRESULT r = ::CallWindowProcA(previous, window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
             picker->Paint(dc);
             ::EndPaint(window, &ps);
+            // A list view that gained its first items lays them out on its own when it
+            // first paints them, which undoes the spread; it keeps them the second time.
+            if (picker->PlacesLost()) {
+                picker->ApplyPlaces();
+                ::InvalidateRect(window, nullptr, TRUE);
+            }
             return r;
         }
         if (message == WM_DESTROY) {

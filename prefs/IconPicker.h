@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "prefs/IconPickerLayout.h"
+
 class CIconPicker {
 public:
     CIconPicker() = default;
@@ -37,6 +39,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Refresh();
+    void ApplyPlaces();
+    bool PlacesLost() const;
 
     HIMAGELIST m_images = nullptr;
     HWND m_window = nullptr;
@@ -44,4 +48,6 @@ private:
     int m_enabled = 0;
     int m_selected = 0;
     int m_focus = 0;
+    PickerPoint m_places[PICKER_SPREAD_LIMIT] = {};  // where the spread look puts the icons
+    int m_placeCount = 0;
 };

@@ -300,6 +300,17 @@ TEST_F(PrefsDialogTest, TrayIconSwitchAndPickerFollowTheUser) {
                              HWND picker = Item(d, IDC_TRAY_PICKER);
                              EXPECT_TRUE(::IsWindowEnabled(picker));
                              EXPECT_EQ(3, ListView_GetItemCount(picker));
+                             ::UpdateWindow(picker);
+                             // Three icons spread evenly over the picker, centred in its height.
+                             RECT client;
+                             ::GetClientRect(picker, &client);
+                             const int gap = (client.right - 3 * 32) / 4;
+                             for (int i = 0; i < 3; ++i) {
+                                 RECT icon = {LVIR_ICON};
+                                 EXPECT_TRUE(::SendMessageA(picker, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&icon)));
+                                 EXPECT_EQ(gap + i * (32 + gap) + 16, (icon.left + icon.right) / 2) << "icon " << i;
+                                 EXPECT_NEAR(client.bottom / 2, (icon.top + icon.bottom) / 2, 3) << "icon " << i;
+                             }
                              ListView_SetItemState(picker, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
                              HBITMAP after = reinterpret_cast<HBITMAP>(::SendDlgItemMessageA(d, IDC_TRAY_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0));
                              EXPECT_TRUE(after);
