@@ -24,12 +24,14 @@ struct Options {
     std::string scenario, log, ready;
 };
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: printersim --port TCPPORT --model MODEL [--network] [--snmp-port UDPPORT]\n"
                  "                  [--scenario FILE] [--log FILE] [--control TCPPORT] [--ready FILE]\n"
-                 "A port of 0 picks a free one; --ready FILE receives the ports in use.\n");
-    return 2;
+                 "A port of 0 picks a free one; --ready FILE receives the ports in use.\n"
+                 "Control port lines: set NAME=VALUE ... | get | fault drop|hang|malformed|model NAME|none\n"
+                 "                    | log | quit (see README.md beside the program's sources)\n");
+    return out == stderr ? 2 : 0;
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -363,6 +365,7 @@ int CSimulator::Run() {
 
 int main(int argc, char** argv) {
     Options o;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(stdout);
     if (!ParseArgs(argc, argv, o)) return Usage();
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) {

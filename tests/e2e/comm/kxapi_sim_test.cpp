@@ -167,15 +167,19 @@ TEST(KxApiSim, StatusReplyCarriesTheFieldsSetOnTheControlPort) {
 // The binding of this test program, pointed at the build's library.
 class CBindingSetup {
 public:
-    explicit CBindingSetup(const char* driver = "KARVO SIMTEST") {
-        std::snprintf(m_info.driver, sizeof m_info.driver, "%s", driver);
-        std::snprintf(m_info.driverKey, sizeof m_info.driverKey, "%s\\%s", PWT_KEY_DRIVERS, driver);
+    // A driver key of this process's own: test cases run side by side in one prefix.
+    CBindingSetup() {
+        std::snprintf(m_info.driver, sizeof m_info.driver, "KARVO SIMTEST %lu", ::GetCurrentProcessId());
+        std::snprintf(m_info.driverKey, sizeof m_info.driverKey, "%s\\%s", PWT_KEY_DRIVERS, m_info.driver);
         CRegistryKey key;
         key.Open(HKEY_LOCAL_MACHINE, m_info.driverKey, true, 0);
         key.SetText("KXAPI32", (BinFolder() + "\\KXAPI.DLL").c_str());
         PublishPrinterInfo(&m_info);
     }
-    ~CBindingSetup() { PublishPrinterInfo(nullptr); }
+    ~CBindingSetup() {
+        PublishPrinterInfo(nullptr);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, m_info.driverKey);
+    }
     CPrinterInfo m_info;
 };
 

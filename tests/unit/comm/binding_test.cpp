@@ -15,7 +15,10 @@
 
 namespace {
 
-const char kDriver[] = "KARVO FAKE";
+// A driver key of this process's own: test cases run side by side in one prefix.
+std::string DriverName() { return "KARVO FAKE " + std::to_string(::GetCurrentProcessId()); }
+
+std::string DriverKey() { return std::string(PWT_KEY_DRIVERS) + "\\" + DriverName(); }
 
 std::string OwnFolder() {
     char path[MAX_PATH] = "";
@@ -27,13 +30,14 @@ std::string OwnFolder() {
 class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::snprintf(m_info.driver, sizeof m_info.driver, "%s", kDriver);
+        std::snprintf(m_info.driver, sizeof m_info.driver, "%s", DriverName().c_str());
         PublishPrinterInfo(&m_info);
     }
     void TearDown() override {
         EXPECT_EQ(KxApi().UserCount(), 0);
         EXPECT_FALSE(KxApi().IsLoaded()) << "the last client must unload the library";
         PublishPrinterInfo(nullptr);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, DriverKey().c_str());
         if (m_fake) ::FreeLibrary(m_fake);
     }
     // Points the driver key at the test library and resets what it counts. The test holds
@@ -41,7 +45,7 @@ protected:
     void UseLibrary(const char* file) {
         const std::string path = OwnFolder() + "\\" + file;
         CRegistryKey key;
-        ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, (std::string(PWT_KEY_DRIVERS) + "\\" + kDriver).c_str(), true, 0));
+        ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, DriverKey().c_str(), true, 0));
         ASSERT_TRUE(key.SetText("KXAPI32", path.c_str()));
         m_fake = ::LoadLibraryA(path.c_str());
         ASSERT_NE(m_fake, nullptr) << path;
