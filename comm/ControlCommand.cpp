@@ -4,6 +4,7 @@
 
 #include "comm/ControlPacket.h"
 #include "comm/KxApiBinding.h"
+#include "comm/PrinterKey.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "foundation/Trace.h"
@@ -20,11 +21,10 @@ void SendBytes(CKxApiClient& client, int handle, const std::vector<uint8_t>& byt
 
 std::string GetSnmpCommunity() {
     char value[256] = "";
-    const CPrinterInfo* info = GetPrinterInfo();
-    if (info && info->driverKey[0]) {
+    char keyPath[MAX_PATH] = "";
+    if (GetPrinterDriverKey(GetPrinterInfo(), keyPath, sizeof keyPath)) {
         CRegistryKey key;
-        if (key.Open(HKEY_LOCAL_MACHINE, info->driverKey, false, KEY_READ))
-            key.GetText("SnmpCommunity", "", value, sizeof value);
+        if (key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ)) key.GetText("SnmpCommunity", "", value, sizeof value);
     }
     return value[0] ? std::string(value) : std::string(kDefaultCommunity);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comm/MonitorInterval.h"
+#include "comm/PrinterKey.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
@@ -398,12 +399,10 @@ int CStatusThread::GetMonitoringInterval(int network) { return ReadMonitoringInt
 int ReadMonitoringInterval(const CPrinterInfo* printer, int network) {
     CTraceScope trace("GetMonitoringInterval", TRACE_LEVEL_POLL);
     char text[PWT_PATH] = "";
-    if (printer) {
-        char keyPath[PWT_PATH] = "";
-        if (printer->driverKey[0]) std::snprintf(keyPath, sizeof keyPath, "%s", printer->driverKey);
-        else GetDriverKeyPath(printer->driver, printer->model, keyPath, sizeof keyPath);
+    char keyPath[PWT_PATH] = "";
+    if (GetPrinterDriverKey(printer, keyPath, sizeof keyPath)) {
         CRegistryKey key;
-        if (keyPath[0] && key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ))
+        if (key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ))
             key.GetText(network ? "NetworkMonitoringTimer" : "LocalMonitoringTimer", "", text, sizeof text);
     }
     if (!text[0]) {

@@ -293,6 +293,11 @@ TEST(MonitoringInterval, DriverKeyTextsAndTheLanguageDefault) {
         EXPECT_EQ(ReadMonitoringInterval(&setup.info, 0), c.expectedLocal) << c.local;
         EXPECT_EQ(ReadMonitoringInterval(&setup.info, 1), c.expectedNetwork) << c.network;
     }
+    // A record without a key path of its own finds the key through its driver name.
+    const std::string keyPath = setup.info.driverKey;
+    setup.info.driverKey[0] = '\0';
+    EXPECT_EQ(ReadMonitoringInterval(&setup.info, 0), 7);
+    std::snprintf(setup.info.driverKey, sizeof setup.info.driverKey, "%s", keyPath.c_str());
     setup.key.DeleteValue("LocalMonitoringTimer");
     setup.key.DeleteValue("NetworkMonitoringTimer");
     HMODULE strings = ::LoadLibraryA("comm_interval_strings.dll");
