@@ -339,8 +339,10 @@ bool WriteKeyText(const char* subkey, const char* name, const char* text) {
     return r == ERROR_SUCCESS;
 }
 
-// Component versions: "MAJOR.MINOR" texts under KXAPIInfo\Versions; this library is 3.00
-// and carries the bidirectional part, the sharing components answer only when recorded.
+// Component versions: "MAJOR.MINOR" texts under HKLM KXAPIInfo\Versions, named after the
+// component; an empty text means the component is not installed. Without a value this
+// library answers 3.00 for itself and its bidirectional part, and the sharing
+// components are not installed.
 int GetVersion(const char* name, void* buf, int* size) {
     const char* known[] = {"KXAPI4", "KXPBIDI", "RELAY4", "KXPSHRE4"};
     bool isKnown = false;
@@ -356,7 +358,7 @@ int GetVersion(const char* name, void* buf, int* size) {
         std::snprintf(text, sizeof text, "3.00");
     }
     unsigned major = 0, minor = 0;
-    if (std::sscanf(text, "%u.%u", &major, &minor) < 1) return KX_ERR_GENERAL;
+    if (!text[0] || std::sscanf(text, "%u.%u", &major, &minor) < 1) return KX_ERR_GENERAL;
     uint32_t words[2] = {((major & 0xFFFF) << 16) | (minor & 0xFFFF), 0};
     std::memcpy(buf, words, 8);
     *size = 8;

@@ -421,6 +421,7 @@ TEST(KxApiSim, EnvironmentInformation) {
     uint32_t word;
     std::memcpy(&word, version, 4);
     EXPECT_EQ(word, 0x00030000u);
+    EXPECT_LT(kx.GetEnv(KX_ENV_VERSION, "KXPSHRE4", version, &size), 0) << "not installed unless recorded";
 
     KxEnvValue v = {};
     std::snprintf(v.name, sizeof v.name, "OverRouter");
