@@ -84,12 +84,19 @@ with pwte2e.Test() as t:
     assert dialog.info()["foreground"], dialog.info()
     t.screenshot("opened", window=dialog)
 
+    # A second request for the same printer and user brings the first dialog back in front
+    # of whatever the user turned to, and ends.
+    other = t.start(r"C:\windows\notepad.exe", label="notepad")
+    editor = t.probe.find(cls="Notepad", visible=True, timeout=30)
+    t.wait_until(lambda: editor.info()["foreground"], what="notepad in front")
+    assert not dialog.info()["foreground"]
     second = t.start(MON, "/E", "/P", PRINTER, label="pwtmon-second")
     assert second.wait(timeout=60) == 0
     titles = [w for w in t.probe.windows(exe="pwtmon.exe") if w["visible"] and w["title"] == TITLE]
     assert len(titles) == 1, titles
-    assert dialog.info()["foreground"], dialog.info()
+    t.wait_until(lambda: dialog.info()["foreground"], what="the first dialog in front")
     assert first.running()
+    other.kill()
 
     # --- status icon on, icon 2 -----------------------------------------------------------
     assert not checked(dialog, 206)
