@@ -15,7 +15,7 @@ import sys
 # Keep the source tree clean: the build runs this script from it.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import Canvas, rgb, bmp_bytes, ico_bytes, wav_bytes  # noqa: E402
+from raster import Canvas, rgb, bmp_bytes, ico_bytes, wav_bytes, png_bytes  # noqa: E402
 
 OUTLINE = rgb('6f7580')
 WHITE = rgb('ffffff')
@@ -407,11 +407,52 @@ def outputs():
     return out
 
 
+def contact_sheet(zoom=3):
+    """Every picture at once, enlarged, for a person to look at."""
+    images = [printer_bitmap(st) for st in ('normal', 'error', 'warning')]
+    for part in ('tray', 'manual', 'output'):
+        c = printer_bitmap('error')
+        c.paste(part_overlay(part), 0, 0)
+        images.append(c)
+    for size in (48, 32, 16):
+        images += [status_icon(k, size) for k in ('ready', 'jam', 'comm', 'cover', 'paper', 'attention')]
+        images += [printer_icon(size, st) for st in ('plain', 'tile', 'badge')]
+    for size in (32, 16):
+        images += [toner_icon(size, False), toner_icon(size, True)]
+    images += [tray_group_icon(16), sound_icon(16)]
+    images += [tray_picture(st) for st in (None, 'plain', 'tile', 'badge')]
+    images += [notify_states(), gauge_mask()]
+    width, x, y, row = 1200, 6, 6, 0
+    places = []
+    for im in images:
+        if x + im.w * zoom > width:
+            x, y, row = 6, y + row + 6, 0
+        places.append((im, x, y))
+        x += im.w * zoom + 6
+        row = max(row, im.h * zoom)
+    sheet = Canvas(width, y + row + 6, (236, 236, 236, 255))
+    for im, ox, oy in places:
+        for py in range(im.h):
+            for px in range(im.w):
+                p = im.px[py * im.w + px]
+                if not p[3]:
+                    continue
+                for dy in range(zoom):
+                    for dx in range(zoom):
+                        sheet._blend(ox + px * zoom + dx, oy + py * zoom + dy, (p[0], p[1], p[2], 255), p[3] / 255.0)
+    return png_bytes(sheet)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--out')
     ap.add_argument('--list', action='store_true')
+    ap.add_argument('--sheet', help='write a PNG contact sheet of every picture')
     args = ap.parse_args()
+    if args.sheet:
+        with open(args.sheet, 'wb') as f:
+            f.write(contact_sheet())
+        return 0
     files = outputs()
     if args.list:
         print('\n'.join(sorted(files)))

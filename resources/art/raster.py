@@ -6,6 +6,7 @@ jitter, no dependence on an imaging library's version).
 """
 import math
 import struct
+import zlib
 
 SUB = 4
 _OFFS = [(i + 0.5) / SUB for i in range(SUB)]
@@ -222,3 +223,17 @@ def wav_bytes(samples, rate):
     fmt = struct.pack('<HHIIHH', 1, 1, rate, rate * 2, 2, 16)
     body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data
     return b'RIFF' + struct.pack('<I', len(body)) + body
+
+
+def png_bytes(canvas):
+    """Opaque RGB PNG, for looking at the art rather than shipping it."""
+    raw = bytearray()
+    for y in range(canvas.h):
+        raw.append(0)
+        for x in range(canvas.w):
+            raw += bytes(canvas.px[y * canvas.w + x][:3])
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    head = struct.pack('>IIBBBBB', canvas.w, canvas.h, 8, 2, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b'')

@@ -8,6 +8,8 @@ import tempfile
 import unittest
 
 ARTGEN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+# Where to keep the contact sheet for a person to look at.
+SHEET = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
 
 def read_all(out):
@@ -96,6 +98,17 @@ class ArtGenerator(unittest.TestCase):
             self.assertTrue(0.2 < seconds < 1.5, (name, seconds))
             peak = max(abs(v) for v in struct.unpack_from('<%dh' % (length // 2), data, 44))
             self.assertGreater(peak, 8000, name)
+
+    @unittest.skipUnless(SHEET, 'no place for the contact sheet')
+    def test_contact_sheet(self):
+        os.makedirs(os.path.dirname(SHEET), exist_ok=True)
+        subprocess.run([sys.executable, ARTGEN, '--sheet', SHEET], check=True)
+        with open(SHEET, 'rb') as f:
+            data = f.read()
+        self.assertEqual(data[:8], b'\x89PNG\r\n\x1a\n')
+        w, h = struct.unpack_from('>II', data, 16)
+        self.assertEqual(w, 1200)
+        self.assertGreater(h, 300)
 
 
 if __name__ == '__main__':
