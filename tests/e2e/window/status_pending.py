@@ -4,6 +4,7 @@ same job, and dropped when the status changed in between."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pwte2e  # noqa: E402
@@ -33,12 +34,20 @@ with pwte2e.Test() as t:
     win.click(IDC_PRNCONTROL_BTN_B)
     assert not win.control(IDC_PRNCONTROL_BTN_B)["enabled"]
     sent = t.wait_until(lambda: p.sim.commands()[before:], timeout=15, what="the command after the next status")
-    print("sent:", sent)
+    sent_at = time.time()
+    # The direct packet with command ID 0x77 (sent by job).
+    assert len(sent) == 1 and sent[0].rstrip().endswith("71 77"), sent
     win.wait_text(IDC_STATUS_MESSAGE, equals="Printing", timeout=10)  # the dummy status
 
-    # The printer goes back to waiting; this time the status changes before the next poll.
-    p.sim.set(status=4011)
+    # The printer never answers the command: its stopper holds the dummy status against the
+    # statuses that follow until 20 s have passed, and the next status then shows.
+    p.wait_polls(3)
+    assert win.text(IDC_STATUS_MESSAGE) == "Printing", win.text(IDC_STATUS_MESSAGE)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Load paper in the manual feed tray", timeout=40)
+    held = time.time() - sent_at
+    assert 19 <= held <= 30, held
+
+    # This time the status changes before the next poll.
     wait_buttons(t, win)
     # A slow printer: each status takes 1.8 s, so the status set now reaches the window
     # only after the press.
