@@ -20,6 +20,8 @@ command -v clang++ >/dev/null || need+=(clang)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v python3 >/dev/null || need+=(python3)
 command -v ninja >/dev/null || need+=(ninja-build)
+# The end-to-end tests build en_US and de_DE locales for Wine from these sources.
+[ -d /usr/share/i18n/locales ] || need+=(locales)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
