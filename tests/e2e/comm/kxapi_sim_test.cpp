@@ -16,6 +16,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
+#include "foundation/Trace.h"
 #include "tests/e2e/comm/SimHarness.h"
 
 namespace {
@@ -207,12 +208,28 @@ TEST(KxApiSim, CommandBytesArriveInTheSimulatorsLogByteForByte) {
     EXPECT_EQ(ResetPrinterEx(net, 1), 1);
     EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("harbor", 1, 0)), 3000)) << sim.Log();
 
-    // The community is a setting of the driver key.
+    // The community is a setting of the driver key, and a secret: traced it is not.
     CRegistryKey key;
     ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, setup.m_info.driverKey, true, 0));
     ASSERT_TRUE(key.SetText("SnmpCommunity", "backyard"));
+    char folder[MAX_PATH] = "", trace[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    ::GetTempFileNameA(folder, "trc", 0, trace);
+    SetTraceFilePath(trace);
+    SetTraceMask(0x1F);
     EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 1);
+    SetTraceMask(0);
     EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("backyard", 2, 0x77)), 3000)) << sim.Log();
+    std::string traced;
+    if (FILE* f = std::fopen(trace, "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) traced.append(chunk, n);
+        std::fclose(f);
+    }
+    ::DeleteFileA(trace);
+    EXPECT_NE(traced.find("Command : 2"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("backyard"), std::string::npos) << traced;
     key.DeleteValue("SnmpCommunity");
     client.CloseChannel(local);
     client.CloseChannel(net);
@@ -410,6 +427,52 @@ TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
         EXPECT_LT(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), 0) << a.size();
         EXPECT_LE(::GetTickCount() - start, 3000u);
     }
+}
+
+TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {
+    char folder[MAX_PATH] = "", file[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    ::GetTempFileNameA(folder, "scn", 0, file);
+    FILE* f = std::fopen(file, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("# jam after a second, cleared by the user's command\n"
+               "at 0 set status=1000\n"
+               "at 1 set status=4011\n"
+               "on command 119 set status=1000 detailB=9\n", f);
+    std::fclose(f);
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("scenario"), "FS-1", false, 0, std::string("--scenario \"") + file + "\""));
+    CKxApiClient client;
+    const int h = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    auto status = [&] {
+        int size = 0;
+        if (client.GetStatus(h, nullptr, &size) != KX_ERR_BUFFER_SMALL) return -1;
+        std::vector<uint8_t> r(static_cast<size_t>(size));
+        if (client.GetStatus(h, r.data(), &size) != 1 || size < 24) return -1;
+        return r[18] | (r[19] << 8);
+    };
+    const DWORD start = ::GetTickCount();
+    int seen = status();
+    while (seen != 4011 && ::GetTickCount() - start < 5000) {
+        ::Sleep(100);
+        seen = status();
+    }
+    EXPECT_EQ(seen, 4011);
+    SendControlCommand(h, 3, 0, 0x77, 0);
+    EXPECT_EQ(status(), 1000);
+    client.CloseChannel(h);
+    ::DeleteFileA(file);
+
+    CSim broken;
+    f = std::fopen(file, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("at 1 set toner=300\n", f);
+    std::fclose(f);
+    EXPECT_FALSE(broken.Start(UniquePrinterName("badscenario"), "FS-1", false, 0, std::string("--scenario \"") + file + "\""))
+        << "a bad scenario stops the start";
+    ::DeleteFileA(file);
 }
 
 TEST(KxApiSim, EnvironmentInformation) {
