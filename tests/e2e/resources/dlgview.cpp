@@ -260,6 +260,19 @@ void CheckStatusTexts(HWND dlg) {
     for (int b : buttons)
         for (int t : {IDS_BTN_A, IDS_BTN_B, IDS_BTN_CANCEL}) CheckFit(GetDlgItem(dlg, b), Str(t), "button text");
     CheckFit(GetDlgItem(dlg, IDC_DETAIL_BTN), Str(IDS_DETAIL_BTN), "detail button");
+    // The detail text scrolls, but a user should read it without scrolling.
+    HWND detail = GetDlgItem(dlg, IDC_DETAIL_TEXT);
+    RECT dr;
+    GetClientRect(detail, &dr);
+    int width = dr.right - GetSystemMetrics(SM_CXVSCROLL) - 4;
+    for (int id = IDS_DETAIL_FIRST; id <= IDS_DETAIL_LAST; ++id) {
+        std::string s = Str(id);
+        size_t at = s.find("%s");
+        if (at != std::string::npos) s.replace(at, 2, Str(IDS_LOW_TONER) + "\r\n" + Str(IDS_LOW_DRUM));
+        SIZE need = Measure(detail, s, DT_WORDBREAK | DT_NOPREFIX, width);
+        if (need.cy > dr.bottom - 2)
+            Problem("detail text %d needs %ld px of height, has %ld", id, need.cy, dr.bottom - 2);
+    }
 }
 
 void FillStatus(HWND dlg) {
