@@ -51,9 +51,9 @@ enum : uint32_t {
     KX_CAP_NETWORK = 0x8000,
 };
 
-// KXSetOption: option 3, value pointing at a window handle (HWND*); the library then posts
-// WM_KXAPI_READ (lParam = the channel handle) when data can be read on the channel. A null
-// window stops the messages.
+// KXSetOption: option 3, value the window handle (or a pointer to it); the library then
+// posts WM_KXAPI_READ (lParam = the channel handle) when data can be read on the channel.
+// A null value stops the messages.
 enum { KX_OPTION_NOTIFY_WINDOW = 3 };
 #define WM_KXAPI_READ (0x0400 + 1)
 

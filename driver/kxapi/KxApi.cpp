@@ -423,6 +423,18 @@ int EnvInfo(bool set, int cls, const char* name, void* buf, int* size) {
     }
 }
 
+// Option 3's value: callers hand over the window handle itself or a pointer to it. A
+// window handle is recognised as such first, so the value is only read through when it
+// is no window.
+HWND NotifyWindowOf(void* value) {
+    if (!value) return nullptr;
+    HWND direct = static_cast<HWND>(value);
+    if (::IsWindow(direct)) return direct;
+    if (::IsBadReadPtr(value, sizeof(HWND))) return nullptr;
+    HWND pointed = *static_cast<HWND*>(value);
+    return ::IsWindow(pointed) ? pointed : nullptr;
+}
+
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
@@ -543,7 +555,7 @@ KXAPI_EXPORT int KXAPI_CALL KXSetOption(int handle, int option, void* value) {
     Channel* c = FromHandle(handle);
     if (!c) return KX_ERR_HANDLE;
     if (option != KX_OPTION_NOTIFY_WINDOW) return KX_ERR_ARGUMENT;
-    c->notify = value ? *static_cast<HWND*>(value) : nullptr;
+    c->notify = NotifyWindowOf(value);
     // Data that came before the window asked is announced now.
     if (c->notify && !c->inbox.empty()) ::PostMessageA(c->notify, WM_KXAPI_READ, 0, static_cast<LPARAM>(handle));
     return 0;

@@ -276,7 +276,8 @@ TEST(KxApiSim, CommandAnswersAreReadBackAfterTheReadMessage) {
     for (const Case& c : cases) {
         const int h = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), c.channel);
         ASSERT_GT(h, 0);
-        ASSERT_EQ(client.SetOption(h, KX_OPTION_NOTIFY_WINDOW, &w), 0);
+        // Both forms of the value name the window.
+        ASSERT_EQ(client.SetOption(h, KX_OPTION_NOTIFY_WINDOW, c.network ? static_cast<void*>(&w) : w), 0);
         BYTE* data = nullptr;
         int length = 0;
         EXPECT_EQ(ReadCommandData(h, &data, &length), 0) << "nothing waits yet";
