@@ -1,6 +1,8 @@
 """The status window against the simulated printer: it shows the printer's status and
-follows its changes; a control button sends its command, the window shows the dummy
-status at once and follows the printer's answer; closing it ends the window with IDOK."""
+follows its changes; without an OK button it cannot be closed; a control button sends
+its command, the window shows the dummy status at once and follows the printer's answer;
+the about box opens from the system menu while the window goes on; closing the window
+ends it with IDOK."""
 
 import os
 import sys
@@ -12,7 +14,7 @@ from wincase import *  # noqa: E402,F401,F403
 PRINTER = "Window Printer"
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EWIN", PRINTER, scenario="status_window.scn")
+    p = Printer(t, "E2EWIN", PRINTER, scenario="status_window.scn", trace=True)
     sim = p.sim
     proc = p.start()
     win = t.probe.find(title_contains=PRINTER, visible=True, timeout=40)
@@ -29,6 +31,10 @@ with pwte2e.Test() as t:
     assert cancel["visible"] and cancel["enabled"], cancel
     assert not win.control(IDOK)["visible"], win.control(IDOK)
     t.screenshot("buttons", win)
+    # Without an OK button the window cannot be closed: its Close item is grayed.
+    win.close()
+    p.wait_polls(2)
+    assert win.visible(), "closed while the status offers only control buttons"
 
     before = len(sim.commands())
     win.click(IDC_PRNCONTROL_BTN_B)
@@ -43,6 +49,20 @@ with pwte2e.Test() as t:
     assert win.control(IDOK)["visible"]
     assert not win.control(IDC_PRNCONTROL_BTN_B)["visible"]
     t.screenshot("answered", win)
+
+    # The about box runs its own loop, owned by the window, which keeps following the printer.
+    win.sysmenu(IDM_ABOUTBOX)
+    about = t.probe.find(title="About KARVO Printwatch 3", visible=True, timeout=15)
+    assert about.info()["owner"] == win.handle, about.info()
+    assert not win.info()["enabled"]
+    p.sim.set(status=4235)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Top cover is open", timeout=20)
+    t.screenshot("about", about)
+    about.click(IDOK)
+    about.wait("gone", timeout=10)
+    t.wait_until(lambda: win.info()["enabled"], what="the window enabled again")
+    p.sim.set(status=1000)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=20)
 
     win.click(IDOK)
     win.wait("gone", timeout=15)
