@@ -50,6 +50,21 @@ with pwte2e.Test() as t:
     assert not win.control(IDC_PRNCONTROL_BTN_B)["visible"]
     t.screenshot("answered", win)
 
+    # A protocol error: the window asks the printer to reset it (command code 1) and keeps
+    # the error's text for the information box of the accelerator command IDC_SRVERR.
+    before = len(sim.commands())
+    sim.set(protoerr=0x12)
+    protocol_key = "HKCU\\software\\KARVO\\PWT3\\PWTData"
+    text = t.wait_until(lambda: t.reg_value(protocol_key, PRINTER), timeout=20, what="the protocol error stored")
+    assert text.endswith(" 12h"), text
+    t.wait_until(lambda: sim.commands()[before:], timeout=10, what="the reset command for the protocol error")
+    win.command(IDC_SRVERR)
+    box = t.probe.find(title="Protocol Error Information", visible=True, timeout=15)
+    assert any(c["text"] == text for c in box.texts()), box.texts()
+    box.close()
+    box.wait("gone", timeout=10)
+    sim.set(protoerr=0)
+
     # The about box runs its own loop, owned by the window, which keeps following the printer.
     win.sysmenu(IDM_ABOUTBOX)
     about = t.probe.find(title="About KARVO Printwatch 3", visible=True, timeout=15)
