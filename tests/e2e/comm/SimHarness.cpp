@@ -31,6 +31,14 @@ bool SetEndpoint(const std::string& name, const std::string& value) {
     return r == ERROR_SUCCESS;
 }
 
+void DeleteEndpoint(const std::string& name) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\KARVO\\KXAPIInfo\\Endpoints", 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueA(key, name.c_str());
+    ::RegCloseKey(key);
+}
+
 void StartWinsock() {
     static bool started = false;
     if (started) return;
@@ -94,6 +102,15 @@ bool CSim::Start(const std::string& printerName, const std::string& model, bool 
         if (::WaitForSingleObject(m_pi.hProcess, 50) == WAIT_OBJECT_0) return false;
     }
     return false;
+}
+
+CSim::~CSim() {
+    Kill();
+    if (!printer.empty()) {
+        DeleteEndpoint(printer);
+        DeleteEndpoint(portName);
+    }
+    if (!logPath.empty()) ::DeleteFileA(logPath.c_str());
 }
 
 void CSim::Kill() {

@@ -11,11 +11,13 @@ std::string BinFolder();
 // A printer name no other test uses.
 std::string UniquePrinterName(const char* what);
 bool SetEndpoint(const std::string& name, const std::string& value);
+void DeleteEndpoint(const std::string& name);
 
 class CSim {
 public:
     CSim() = default;
-    ~CSim() { Kill(); }
+    // Ends the simulator and removes its Endpoints values and log.
+    ~CSim();
     CSim(const CSim&) = delete;
     CSim& operator=(const CSim&) = delete;
 

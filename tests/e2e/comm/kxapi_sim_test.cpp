@@ -476,6 +476,28 @@ TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {
     ::DeleteFileA(file);
 }
 
+TEST(KxApiSim, BadArgumentsAreRefused) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("args"), "FS-1", false));
+    int size = 0;
+    char buf[8];
+    EXPECT_EQ(kx.Status(0, buf, &size), KX_ERR_HANDLE);
+    EXPECT_EQ(kx.Status(999, buf, &size), KX_ERR_HANDLE);
+    EXPECT_EQ(kx.DeviceID(7, sim.printer.c_str(), nullptr, &size), KX_ERR_NO_ENDPOINT) << "name kinds are 0 and 1";
+    EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, sim.printer.c_str(), buf, nullptr), KX_ERR_ARGUMENT);
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kx.Send(h, nullptr, 4), KX_ERR_ARGUMENT);
+    EXPECT_EQ(kx.Send(h, buf, 0), KX_ERR_ARGUMENT);
+    EXPECT_EQ(kx.Send(h, buf, 1 << 20), KX_ERR_ARGUMENT);
+    EXPECT_EQ(kx.SetOption(h, 9, nullptr), KX_ERR_ARGUMENT);
+    EXPECT_EQ(kx.Receive(h, nullptr, nullptr, 0), KX_ERR_ARGUMENT);
+    EXPECT_EQ(kx.Close(h), 0);
+    EXPECT_EQ(kx.Close(h), KX_ERR_HANDLE) << "a closed handle is gone";
+}
+
 TEST(KxApiSim, EnvironmentInformation) {
     CKxLibrary kx;
     ASSERT_TRUE(kx.Ok());
