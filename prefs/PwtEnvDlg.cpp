@@ -116,11 +116,16 @@ CPwtEnvDlg::~CPwtEnvDlg() {
         if (bitmap) ::DeleteObject(bitmap);
         bitmap = nullptr;
     }
+    // The static controls show these icons but do not own them.
+    for (HICON& icon : m_icons) {
+        if (icon) ::DestroyIcon(icon);
+        icon = nullptr;
+    }
     m_picker.DestroyImages();
     m_notifyList.DestroyImages();
     if (m_slot) ::CloseHandle(m_slot);
-    // The agent's worker may still use the module's strings through nothing, but the
-    // lists' windows are gone with the dialog; the module goes last.
+    // Every window that showed the module's resources is gone by now; the agent's worker,
+    // which m_AgentControlDll still waits for, never touches the module.
     if (m_resourceModule) ::FreeLibrary(m_resourceModule);
 }
 
@@ -317,13 +322,13 @@ BOOL CPwtEnvDlg::OnInitDialog() {
             ::LoadImageA(m_resourceModule, MAKEINTRESOURCEA(bitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     ShowTrayPicture();
 
-    if (HICON icon = LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP))
-        ::SendDlgItemMessageA(m_window, IDC_TRAY_GROUP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if ((m_icons[0] = LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP)))
+        ::SendDlgItemMessageA(m_window, IDC_TRAY_GROUP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[0]), 0);
     if (m_noSound) {
         HideControl(m_window, IDC_SOUND_CHECK);
         HideControl(m_window, IDC_SOUND_ICON);
-    } else if (HICON icon = LoadSmallIcon(m_resourceModule, IDI_SOUND)) {
-        ::SendDlgItemMessageA(m_window, IDC_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    } else if ((m_icons[1] = LoadSmallIcon(m_resourceModule, IDI_SOUND))) {
+        ::SendDlgItemMessageA(m_window, IDC_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[1]), 0);
     }
 
     InitShareServices();

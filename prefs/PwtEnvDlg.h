@@ -110,6 +110,7 @@ private:
     int m_serviceInitial = 0;
     char m_languageSection[260] = "";
     CPrefsSystem* m_system = nullptr;
+    HICON m_icons[2] = {};  // the tray group's and the sound switch's pictures
 };
 
 // The communication library's two switches, through its environment class 101.
