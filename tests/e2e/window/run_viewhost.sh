@@ -5,8 +5,8 @@
 #   run_viewhost.sh BUILD_DIR HOST_EXE MODULE
 set -u
 BUILD="$1"; HOST="$2"; MODULE="$3"
-ART="$BUILD/artifacts/window"
-export WINEPREFIX="$BUILD/wine/e2e-window"
+ART="$BUILD/artifacts/window-$(basename "$MODULE" .dll)"
+export WINEPREFIX="$BUILD/wine/e2e-view-$(basename "$MODULE" .dll)"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$ART" "$WINEPREFIX"
