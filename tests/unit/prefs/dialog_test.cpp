@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ConfigStore.h"
+#include "foundation/Handles.h"
 #include "foundation/Registry.h"
 #include "monitor/InstanceRecord.h"
 #include "monitor/InstanceTable.h"
@@ -477,6 +478,36 @@ TEST_F(PrefsDialogTest, ASecondDialogForTheSamePrinterAndUserEndsAtOnce) {
     RemoveInstance(table, kPrinter, kPort, user, INSTANCE_KIND_PREFERENCES);
     ::CloseHandle(table);
     ::DestroyWindow(first);
+}
+
+namespace {
+bool CountRecord(const CInstanceRecordView&, void* count) {
+    ++*static_cast<int*>(count);
+    return true;
+}
+}  // namespace
+
+TEST_F(PrefsDialogTest, TheDialogHoldsItsClaimWhileOpenAndGivesItBack) {
+    // Held here, the table outlives the dialog, so what the dialog leaves in it stays.
+    char name[INSTANCE_NAME_SIZE];
+    InstanceTableName(kModel, name, sizeof name);
+    HANDLE table = OpenInstanceTable(name);
+    ASSERT_TRUE(table);
+    auto records = [&] {
+        CMappedView view;
+        if (!view.Map(table, FILE_MAP_READ, INSTANCE_TABLE_SIZE)) return -1;
+        int count = 0;
+        ForEachUsedRecord(static_cast<const uint8_t*>(view.Get()), INSTANCE_TABLE_SIZE, &CountRecord, &count);
+        return count;
+    };
+    ASSERT_EQ(0, records());
+    EXPECT_EQ(IDOK, Run({[&](HWND) {
+                             EXPECT_EQ(1, records());
+                             return true;
+                         },
+                         Ok}));
+    EXPECT_EQ(0, records());
+    ::CloseHandle(table);
 }
 
 TEST_F(PrefsDialogTest, SharingGoesThroughTheAgentBehindTheProgressWindow) {
