@@ -1,5 +1,6 @@
 #include "comm/KxApiBinding.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/ConfigStore.h"

@@ -59,6 +59,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 SOCKET Listen(int type, int port, int& bound) {
     SOCKET s = ::socket(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP);
     if (s == INVALID_SOCKET) return s;
+    // A restarted simulator must get its old port back while the connections of the
+    // killed one linger (Wine keeps the host's rule for them). On Windows the option would
+    // also let two copies share a port: give each copy its own port, or 0.
     BOOL reuse = TRUE;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     sockaddr_in addr = {};
