@@ -124,7 +124,7 @@ with pwte2e.Test() as t:
     values = t.reg_values(settings)
     assert values["TrayIconEnable"] == 1 and values["TrayIconSelected"] == 2, values
     run = t.reg_value(RUN, PRINTER)
-    assert run is not None and "pwttray.exe" in run and '/A "' in run, run
+    assert run is not None and run.startswith('"C:\\KARVO\\%s\\pwttray.exe" /A "' % MODEL), run
     option_file = run.split('/A "', 1)[1].rstrip('"')
     assert "\\system32\\" in option_file.lower() and os.path.basename(option_file.replace("\\", "/")).upper().startswith("Q_L"), option_file
     assert exists_for_32bit(t, option_file), option_file
