@@ -8,6 +8,7 @@
 
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
+#include "foundation/Spooler.h"
 
 namespace {
 
@@ -212,19 +213,10 @@ int CCommandLine::DeleteOptionFile(const char* name) {
 
 void CCommandLine::FillFromSpooler() {
     if (!printer[0]) return;
-    HANDLE h = nullptr;
-    if (!::OpenPrinterA(printer, &h, nullptr)) return;
-    DWORD need = 0;
-    ::GetPrinterA(h, 2, nullptr, 0, &need);
-    if (need > 0) {
-        std::vector<BYTE> buf(need);
-        if (::GetPrinterA(h, 2, buf.data(), need, &need)) {
-            const PRINTER_INFO_2A* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-            if (!driver[0] && info->pDriverName) Put(driver, info->pDriverName);
-            if (!port[0] && info->pPortName) Put(port, info->pPortName);
-        }
-    }
-    ::ClosePrinter(h);
+    SPrinterDetails details;
+    if (ReadPrinterDetails(printer, details) != SpoolerAnswer::Read) return;
+    if (!driver[0]) Put(driver, details.driver.c_str());
+    if (!port[0]) Put(port, details.port.c_str());
 }
 
 void CCommandLine::ModelFromDriverKey() {

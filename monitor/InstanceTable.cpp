@@ -9,6 +9,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
+#include "foundation/Spooler.h"
 #include "foundation/Trace.h"
 
 namespace {
@@ -104,25 +105,14 @@ void CloseModelWindows(const char* model) {
 
 bool IsPrinterOfModel(const char* printer, const char* model) {
     if (!model || !*model) return false;
-    HANDLE h = nullptr;
-    if (!printer || !::OpenPrinterA(const_cast<char*>(printer), &h, nullptr)) return true;
-    bool result = false;
-    DWORD need = 0;
-    ::GetPrinterA(h, 2, nullptr, 0, &need);
-    if (need > 0) {
-        std::vector<BYTE> buf(need);
-        if (::GetPrinterA(h, 2, buf.data(), need, &need)) {
-            const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-            if (info->pDriverName && *info->pDriverName) {
-                char path[PWT_PATH * 2];
-                std::snprintf(path, sizeof path, "%s\\%s", PWT_KEY_DRIVERS, info->pDriverName);
-                CRegistryKey key;
-                char modelId[PWT_PATH] = "";
-                if (key.Open(HKEY_LOCAL_MACHINE, path, false, 0) && key.GetText("ModelID", "", modelId, sizeof modelId))
-                    result = std::strcmp(modelId, model) == 0;
-            }
-        }
-    }
-    ::ClosePrinter(h);
-    return result;
+    SPrinterDetails details;
+    SpoolerAnswer answer = ReadPrinterDetails(printer, details);
+    if (answer == SpoolerAnswer::CannotOpen) return true;
+    if (answer != SpoolerAnswer::Read || details.driver.empty()) return false;
+    char path[PWT_PATH * 2];
+    std::snprintf(path, sizeof path, "%s\\%s", PWT_KEY_DRIVERS, details.driver.c_str());
+    CRegistryKey key;
+    char modelId[PWT_PATH] = "";
+    return key.Open(HKEY_LOCAL_MACHINE, path, false, 0) && key.GetText("ModelID", "", modelId, sizeof modelId) &&
+           std::strcmp(modelId, model) == 0;
 }

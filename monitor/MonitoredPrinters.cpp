@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Registry.h"
+#include "foundation/Spooler.h"
 #include "status/NotifyItems.h"
 
 namespace {
@@ -18,22 +19,15 @@ const char kPortList[] = PWT_KEY_QRNTARGET;
 class CSpoolerPresence : public CPrinterPresence {
 public:
     Answer Check(const char* printerName) override {
-        HANDLE h = nullptr;
-        if (!::OpenPrinterA(const_cast<char*>(printerName), &h, nullptr)) return Gone;
-        Answer answer = Unknown;
-        DWORD need = 0;
-        ::GetPrinterA(h, 2, nullptr, 0, &need);
-        if (need > 0) {
-            std::vector<BYTE> buf(need);
-            if (::GetPrinterA(h, 2, buf.data(), need, &need)) {
-                auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-                bool named = info->pDriverName && *info->pDriverName && info->pPrintProcessor &&
-                             *info->pPrintProcessor;
-                answer = named ? Present : Gone;
-            }
+        SPrinterDetails details;
+        switch (ReadPrinterDetails(printerName, details)) {
+        case SpoolerAnswer::CannotOpen:
+            return Gone;
+        case SpoolerAnswer::Unreadable:
+            return Unknown;
+        default:
+            return details.driver.empty() || details.printProcessor.empty() ? Gone : Present;
         }
-        ::ClosePrinter(h);
-        return answer;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
+#include "foundation/Spooler.h"
 #include "monitor/Autostart.h"
 #include "monitor/InstanceTable.h"
 #include "monitor/MonitoredPrinters.h"
@@ -20,21 +21,10 @@ const char kBackMonitorClass[] = "PWT3V3SBackMon01WClass";
 
 // Level-2 port name of a printer; false if it cannot be had at any step.
 bool SpoolerPort(const char* printer, char* out, size_t size) {
-    HANDLE h = nullptr;
-    if (!::OpenPrinterA(const_cast<char*>(printer), &h, nullptr)) return false;
-    bool ok = false;
-    DWORD need = 0;
-    ::GetPrinterA(h, 2, nullptr, 0, &need);
-    if (need > 0) {
-        std::vector<BYTE> buf(need);
-        if (::GetPrinterA(h, 2, buf.data(), need, &need)) {
-            auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-            std::snprintf(out, size, "%s", info->pPortName ? info->pPortName : "");
-            ok = true;
-        }
-    }
-    ::ClosePrinter(h);
-    return ok;
+    SPrinterDetails details;
+    if (ReadPrinterDetails(printer, details) != SpoolerAnswer::Read) return false;
+    std::snprintf(out, size, "%s", details.port.c_str());
+    return true;
 }
 
 void StartIconProgramForRemoval(CCommandLine& options) {

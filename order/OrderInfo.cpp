@@ -9,28 +9,16 @@
 
 #include "foundation/Registry.h"
 #include "foundation/SettingsKey.h"
+#include "foundation/Spooler.h"
 #include "foundation/Trace.h"
 
 namespace {
 
 bool DriverOfPrinter(const char* printer, char* out, size_t size) {
-    HANDLE h = nullptr;
-    if (!::OpenPrinterA(const_cast<char*>(printer), &h, nullptr)) return false;
-    bool ok = false;
-    DWORD need = 0;
-    ::GetPrinterA(h, 2, nullptr, 0, &need);
-    if (need > 0) {
-        std::vector<BYTE> buf(need);
-        if (::GetPrinterA(h, 2, buf.data(), need, &need)) {
-            auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-            if (info->pDriverName) {
-                std::snprintf(out, size, "%s", info->pDriverName);
-                ok = true;
-            }
-        }
-    }
-    ::ClosePrinter(h);
-    return ok;
+    SPrinterDetails details;
+    if (ReadPrinterDetails(printer, details) != SpoolerAnswer::Read) return false;
+    std::snprintf(out, size, "%s", details.driver.c_str());
+    return true;
 }
 
 bool OpenSettingsKey(const char* printer, CRegistryKey& key) {
