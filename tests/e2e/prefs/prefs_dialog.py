@@ -109,6 +109,11 @@ with pwte2e.Test() as t:
     dialog.post(205, WM_LBUTTONUP, 0, (cy << 16) | cx)
     assert dialog.answers()
     t.screenshot("tray-icon-2", window=dialog)
+    # The click gave the picker the focus; once it moves on, the chosen icon keeps only
+    # its outer frame.
+    dialog.key("TAB")
+    assert dialog.answers() and dialog.answers()
+    t.screenshot("tray-icon-2-unfocused", window=dialog)
 
     # OK: sharing is off, so the agent is told to go (command 3) behind the progress window.
     dialog.click(1)
