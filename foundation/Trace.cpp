@@ -8,9 +8,10 @@
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
 
+volatile long g_traceMask = 0;
+
 namespace {
 
-volatile LONG g_mask = 0;
 LONG g_depth[TRACE_LEVEL_COUNT];
 char g_path[MAX_PATH] = "C:\\PWT3.LOG";
 
@@ -40,8 +41,8 @@ std::string Indent(int depth) { return std::string(depth > 0 ? static_cast<size_
 
 }  // namespace
 
-void SetTraceMask(unsigned mask) { ::InterlockedExchange(&g_mask, static_cast<LONG>(mask)); }
-unsigned GetTraceMask() { return static_cast<unsigned>(g_mask); }
+void SetTraceMask(unsigned mask) { ::InterlockedExchange(&g_traceMask, static_cast<LONG>(mask)); }
+unsigned GetTraceMask() { return static_cast<unsigned>(g_traceMask); }
 
 unsigned ReadTraceMaskSetting() {
     CRegistryKey key;
@@ -98,7 +99,8 @@ std::string FormatTraceDump(const void* bytes, size_t length, int depth) {
     return out;
 }
 
-CTraceScope::CTraceScope(const char* name, int level) : m_level(ClampLevel(level)), m_active(false) {
+void CTraceScope::Open(const char* name, int level) {
+    m_level = ClampLevel(level);
     unsigned mask = GetTraceMask();
     m_active = mask != 0 && (mask & (1u << m_level)) != 0;
     if (!m_active) return;
@@ -110,8 +112,7 @@ CTraceScope::CTraceScope(const char* name, int level) : m_level(ClampLevel(level
     ++g_depth[m_level];
 }
 
-CTraceScope::~CTraceScope() {
-    if (!m_active) return;
+void CTraceScope::Close() {
     CLock lock(TraceLock());
     if (g_depth[m_level] > 0) --g_depth[m_level];
     AppendEntry(Prefix(m_level) + Indent(g_depth[m_level]) + "---\n");

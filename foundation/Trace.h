@@ -19,10 +19,18 @@ void ApplyTraceMaskSetting(bool onlyIfSet);
 void SetTraceFilePath(const char* path);
 const char* GetTraceFilePath();
 
+// The mask itself, for the inline test below; change it only through SetTraceMask.
+extern volatile long g_traceMask;
+
 class CTraceScope {
 public:
-    explicit CTraceScope(const char* name, int level = TRACE_LEVEL_MAIN);
-    ~CTraceScope();
+    // Inline, so that with tracing off a scope costs the test of the mask and no call.
+    explicit CTraceScope(const char* name, int level = TRACE_LEVEL_MAIN) : m_level(level), m_active(false) {
+        if (g_traceMask != 0) Open(name, level);
+    }
+    ~CTraceScope() {
+        if (m_active) Close();
+    }
     CTraceScope(const CTraceScope&) = delete;
     CTraceScope& operator=(const CTraceScope&) = delete;
 
@@ -32,6 +40,9 @@ public:
     void Dump(const void* bytes, size_t length);
 
 private:
+    void Open(const char* name, int level);
+    void Close();
+
     int m_level;
     bool m_active;
 };
