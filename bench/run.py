@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""The benchmarks: every figure measured several times in alternation with its baseline,
+in one Wine prefix whose server keeps running, and printed as one table of medians and
+ratios. Run through scripts/bench.sh, which builds what this needs first.
+
+Every program runs in the prefix, on the virtual display and against simulated printers
+that the end-to-end harness provides. Times come from the Unix clock on both sides: the
+harness notes when it starts a program or when the printer's reply passes a relay in
+front of the simulator, and bench_watch.exe notes when the window shows the text. CPU time
+and peak memory are read from outside, from /proc of the Wine process of each program.
+"""
+import argparse
+import json
+import os
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "harness"))
+import pwte2e  # noqa: E402
+
+MODEL = "BENCH1"
+INSTALL = "C:\\KARVO\\%s" % MODEL
+PWTMON = INSTALL + "\\pwtmon.exe"
+LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
+IDC_STATUS_MESSAGE = 382
+READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode")
+
+
+# --- what /proc tells about a Wine process ------------------------------------------------
+
+def cpu_ticks_seconds(pid):
+    """User and system time of the process, ended threads included, in clock ticks (10 ms)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def cpu_seconds(pid):
+    """Time on the CPU of every thread of the process, to the nanosecond: an idle program
+    uses too little for the clock ticks of /proc/PID/stat. Threads that ended are missing
+    here; CpuMeter compares with the ticks, which count them."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total / 1e9
+
+
+class CpuMeter:
+    """CPU time of processes over one stretch of time."""
+
+    def __init__(self, pids):
+        self.pids = list(pids)
+        self.start = [cpu_seconds(p) for p in self.pids]
+        self.start_ticks = [cpu_ticks_seconds(p) for p in self.pids]
+
+    def stop(self):
+        """Milliseconds of CPU per process. Fails when threads that ended took a share
+        the precise count misses."""
+        used = [(cpu_seconds(p) - s) * 1000 for p, s in zip(self.pids, self.start)]
+        ticks = [(cpu_ticks_seconds(p) - s) * 1000 for p, s in zip(self.pids, self.start_ticks)]
+        for u, k in zip(used, ticks):
+            if k - u > 30 + 0.1 * u:
+                raise pwte2e.Failure("threads that ended used CPU the count misses: %.0f ms by ticks, %.0f ms" % (k, u))
+        return used
+
+
+def peak_resident_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise RuntimeError("no VmHWM for %d" % pid)
+
+
+# --- a relay that notes when each reply of the printer passes ------------------------------
+
+class Relay:
+    """TCP relay between the communication library and the simulator; records the moment
+    every chunk from the simulator is passed on."""
+
+    def __init__(self, target_port):
+        self.target = target_port
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.port = self.server.getsockname()[1]
+        self.replies = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            upstream = socket.create_connection(("127.0.0.1", self.target))
+            for s in (client, upstream):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            threading.Thread(target=self._pipe, args=(client, upstream, False), daemon=True).start()
+            threading.Thread(target=self._pipe, args=(upstream, client, True), daemon=True).start()
+
+    def _pipe(self, source, sink, from_printer):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if from_printer:
+                    with self.lock:
+                        self.replies.append(time.time())
+                sink.sendall(data)
+        except OSError:
+            pass
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def replies_since(self, moment):
+        with self.lock:
+            return [r for r in self.replies if r > moment]
+
+    def last_reply(self):
+        with self.lock:
+            return self.replies[-1] if self.replies else None
+
+
+# --- the bench itself -----------------------------------------------------------------------
+
+class Bench:
+    def __init__(self, t, args):
+        self.t, self.args = t, args
+        self.rows = {}
+        self.sims = {}
+
+    # printers ------------------------------------------------------------------------------
+    def printer(self, name, relay=False, ini=None):
+        sim = self.t.start_simulator(MODEL, label="sim-" + name.replace(" ", ""))
+        sim.control(READY[0] + " toner=80")
+        endpoint = None
+        if relay:
+            relay = Relay(sim.tcp_port)
+            endpoint = "127.0.0.1:%d" % relay.port
+        self.t.install(MODEL, name, "BARS1:", simulator=sim, endpoint=endpoint, local_timer=1, ini=ini or {})
+        self.sims[name] = (sim, relay or None)
+        return sim
+
+    # programs ------------------------------------------------------------------------------
+    def watcher(self, exe, *condition, timeout=60):
+        """bench_watch.exe, started and ready; .finish() gives the moment and the text."""
+        cmd = ["wine", os.path.join(self.t.bin, "bench_watch.exe"), "--exe", exe, "--id", str(IDC_STATUS_MESSAGE),
+               "--timeout-ms", str(int(timeout * 1000))] + list(condition)
+        p = subprocess.Popen(cmd, env=self.t.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=self.t.drive_c)
+        if p.stdout.readline().strip() != b"ready":
+            p.kill()
+            raise pwte2e.Failure("bench_watch did not start")
+
+        def finish():
+            out = p.communicate(timeout=timeout + 30)[0].decode("utf-8", "replace").splitlines()
+            if p.returncode != 0 or not out:
+                raise pwte2e.Failure("bench_watch %s: no such text within %s s" % (condition, timeout))
+            return float(out[0]), (out[1] if len(out) > 1 else "")
+        p.finish = finish
+        return p
+
+    def timed_run(self, exe, *args, timeout=60):
+        """Seconds a program takes from its start to its end. Waits without polling (the
+        harness's run() polls, in steps of up to 50 ms)."""
+        p = subprocess.Popen(["wine", self.t.program(exe)] + [str(a) for a in args], env=self.t.env(),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             cwd=self.t.drive_c)
+        t0 = time.time()
+        watchdog = threading.Timer(timeout, p.kill)
+        watchdog.start()
+        rc = p.wait()
+        took = time.time() - t0
+        watchdog.cancel()
+        if rc < 0:
+            raise pwte2e.Failure("%s did not end within %s s" % (exe, timeout))
+        return took, rc
+
+    def timed_start(self, exe_name, program, *args):
+        """Starts a program; returns (seconds until its status text shows, process)."""
+        w = self.watcher(exe_name, "--equals", "Ready")
+        t0 = time.time()
+        proc = self.t.start(program, *args)
+        shown, _ = w.finish()
+        return shown - t0, proc
+
+    def close(self, proc, title_contains=None, exe=None):
+        """Closes a program's window as a user would and waits for its end: one that was
+        killed would leave its record in the instance table to the next start."""
+        win = self.t.probe.find(title_contains=title_contains, exe=exe, visible=True, timeout=20)
+        win.close()
+        proc.wait(timeout=30)
+
+    def show_pwtmon(self, printer):
+        return self.timed_start("pwtmon.exe", PWTMON, "/P", printer)
+
+    def show_dialog(self):
+        return self.timed_start("bench_dialog.exe", "bench_dialog.exe", LANGUAGE_MODULE, "Ready")
+
+    # figures -------------------------------------------------------------------------------
+    def row(self, figure, ours, baseline, unit, target, command, ratio=None, note=""):
+        o, b = statistics.median(ours), statistics.median(baseline)
+        r = ratio if ratio is not None else (o / b if b else float("inf"))
+        self.rows[figure] = dict(figure=figure, ours=o, baseline=b, unit=unit, ratio=r, target=target,
+                                 command=command, n=(len(ours), len(baseline)), note=note)
+        print("  %s: ours %s, baseline %s (%s), ratio %.3f" % (figure, _num(o), _num(b), unit, r), flush=True)
+
+    def start_and_memory(self):
+        printer = "Bench Shown"
+        ours, base, ours_mb, base_mb = [], [], [], []
+        # One unmeasured start each, so that neither side pays for the first read of its files.
+        for fn in (lambda: self.show_pwtmon(printer), self.show_dialog):
+            _, p = fn()
+            self.close(p, exe="pwtmon.exe" if fn != self.show_dialog else "bench_dialog.exe")
+        for i in range(self.args.rounds):
+            order = [("ours", printer), ("base", None)]
+            if i % 2:
+                order.reverse()
+            for side, _ in order:
+                if side == "ours":
+                    s, p = self.show_pwtmon(printer)
+                    time.sleep(self.args.settle)
+                    ours.append(s * 1000)
+                    ours_mb.append(peak_resident_mb(p.pid))
+                    self.close(p, exe="pwtmon.exe")
+                else:
+                    s, p = self.show_dialog()
+                    time.sleep(self.args.settle)
+                    base.append(s * 1000)
+                    base_mb.append(peak_resident_mb(p.pid))
+                    self.close(p, exe="bench_dialog.exe")
+        self.row("start", ours, base, "ms", 1.5, "bash scripts/bench.sh --only start")
+        self.row("memory", ours_mb, base_mb, "MB", 1.3, "bash scripts/bench.sh --only memory")
+
+    def handover(self):
+        printer = "Bench Shown"
+        _, first = self.show_pwtmon(printer)
+        times = {"ours": [], "base": [], "imports": []}
+        try:
+            for i in range(self.args.rounds + 1):
+                runs = [("ours", (PWTMON, "/P", printer)), ("base", ("bench_start.exe",)),
+                        ("imports", ("bench_imports.exe",))]
+                if i % 2:
+                    runs.reverse()
+                for side, cmd in runs:
+                    took, rc = self.timed_run(*cmd)
+                    if i > 0:  # the first round warms up
+                        times[side].append(took * 1000)
+                if not first.running():
+                    raise pwte2e.Failure("the first copy ended on a later start")
+            if len(self.t.probe.windows(exe="pwtmon.exe", visible=True)) != 1:
+                raise pwte2e.Failure("a later start left a window of its own")
+        finally:
+            self.close(first, exe="pwtmon.exe")
+        self.row("handover", times["ours"], times["base"], "ms", 2.0, "bash scripts/bench.sh --only handover")
+        # Not a target: how much of it is only the loading of pwtmon's system libraries.
+        self.row("handover vs. a start with pwtmon's imports", times["ours"], times["imports"], "ms", None,
+                 "bash scripts/bench.sh --only handover")
+
+    def idle(self):
+        seconds = self.args.idle_seconds
+        shown, hidden, poller = [], [], []
+        for i in range(self.args.idle_rounds):
+            hidden_sim = self.sims["Bench Hidden"][0]
+            hidden_sim.control("set status=1007 activity=1")
+            starts = [("shown", lambda: self.show_pwtmon("Bench Idle")[1]),
+                      ("hidden", lambda: self.t.start(PWTMON, "/MON", "/P", "Bench Hidden")),
+                      ("poller", lambda: self.t.start("bench_poller.exe", "Bench Poller", "1"))]
+            if i % 2:
+                starts.reverse()
+            procs = {name: fn() for name, fn in starts}
+            time.sleep(self.args.settle + 3)
+            if self.t.probe.find(title_contains="Bench Hidden", visible=True, timeout=0, required=False):
+                raise pwte2e.Failure("the monitor's window shows while it should wait hidden")
+            names = list(procs)
+            meter = CpuMeter(procs[n].pid for n in names)
+            time.sleep(seconds)
+            used = dict(zip(names, meter.stop()))
+            for n, p in procs.items():
+                if not p.running():
+                    raise pwte2e.Failure("%s ended during the idle measurement (%s)" % (n, p.poll()))
+            shown.append(used["shown"])
+            hidden.append(used["hidden"])
+            poller.append(used["poller"])
+            print("    round %d: shown %.0f ms, hidden %.0f ms, poller %.0f ms of CPU in %d s" % (
+                i + 1, shown[-1], hidden[-1], poller[-1], seconds), flush=True)
+            self.close(procs["shown"], title_contains="Bench Idle")
+            hidden_sim.control(READY[0])  # the job is over: the monitor ends by itself
+            try:
+                procs["hidden"].wait(timeout=30)
+            except pwte2e.Failure:
+                procs["hidden"].kill()
+            procs["poller"].kill()
+        unit = "ms CPU/%ds" % seconds
+        self.row("idle CPU (window shown)", shown, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
+        self.row("idle CPU (hidden, /MON)", hidden, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
+
+    def reaction(self):
+        printer = "Bench Reaction"
+        sim, relay = self.sims[printer]
+        sim.control(READY[0])
+        _, proc = self.show_pwtmon(printer)
+        text = "Ready"
+        samples = []
+        states = ["set status=2004", READY[0]]
+        started = time.time()
+        try:
+            for k in range(self.args.reaction_samples):
+                w = self.watcher("pwtmon.exe", "--differs", text, timeout=30)
+                # Change the state half-way between two polls, so that no reply is on its way.
+                last = self.t.wait_until(lambda: relay.last_reply(), what="a reply")
+                while time.time() - last < 0.4 or time.time() - last > 0.7:
+                    time.sleep(0.01)
+                    last = relay.last_reply()
+                sim.control(states[k % 2])
+                changed = time.time()
+                shown, text = w.finish()
+                replies = relay.replies_since(changed)
+                if not replies:
+                    raise pwte2e.Failure("the window changed without a reply")
+                samples.append((shown - replies[0]) * 1000)
+        finally:
+            self.close(proc, exe="pwtmon.exe")
+        # The polls, one reply burst each, during the same run.
+        bursts = []
+        for r in relay.replies_since(started):
+            if not bursts or r - bursts[-1][-1] > 0.2:
+                bursts.append([r])
+            else:
+                bursts[-1].append(r)
+        intervals = [(b[0] - a[0]) * 1000 for a, b in zip(bursts, bursts[1:])]
+        self.row("reaction", samples, intervals, "ms", 0.05, "bash scripts/bench.sh --only reaction")
+
+    def scale(self):
+        seconds = self.args.scale_seconds
+        counts = [1, 4, 16]
+        cpu = {n: [] for n in counts}
+        mem = {n: [] for n in counts}
+        for i in range(self.args.idle_rounds):
+            for n in (counts if i % 2 == 0 else list(reversed(counts))):
+                procs = [self.t.start(PWTMON, "/P", "Bench Scale %02d" % k) for k in range(1, n + 1)]
+                self.t.wait_until(lambda: len(self.t.probe.windows(exe="pwtmon.exe", visible=True)) >= n,
+                                  timeout=120, interval=0.5, what="%d status windows" % n)
+                time.sleep(self.args.settle + 3)
+                meter = CpuMeter(p.pid for p in procs)
+                time.sleep(seconds)
+                used = meter.stop()
+                ended = [(k, p.poll()) for k, p in enumerate(procs, 1) if not p.running()]
+                if ended:
+                    raise pwte2e.Failure("copies ended during the measurement (printer, exit code): %s" % ended)
+                cpu[n].append(sum(used))
+                mem[n].append(sum(peak_resident_mb(p.pid) for p in procs))
+                print("    %2d copies: %.0f ms CPU in %d s, %.1f MB" % (n, cpu[n][-1], seconds, mem[n][-1]), flush=True)
+                for k, p in enumerate(procs, 1):
+                    self.close(p, title_contains="Bench Scale %02d" % k)
+        for n in counts[1:]:
+            per_copy = [c / n for c in cpu[n]]
+            ratio = statistics.median(per_copy) / statistics.median(cpu[1])
+            self.row("scale CPU, %d copies (per copy)" % n, per_copy, cpu[1], "ms CPU/%ds" % seconds, 1.1,
+                     "bash scripts/bench.sh --only scale", ratio=ratio)
+            per_copy = [m / n for m in mem[n]]
+            ratio = statistics.median(per_copy) / statistics.median(mem[1])
+            self.row("scale memory, %d copies (per copy)" % n, per_copy, mem[1], "MB", 1.1,
+                     "bash scripts/bench.sh --only scale", ratio=ratio)
+
+    def trace(self):
+        ours, base = [], []
+        for _ in range(self.args.rounds):
+            r = self.t.run("bench_trace.exe", "20000000", "5", timeout=300, check=True)
+            scope, empty = (float(v) for v in r.stdout.split())
+            ours.append(scope)
+            base.append(empty)
+        self.row("trace off", ours, base, "ns/call", 2.0, "bash scripts/bench.sh --only trace")
+
+    def decode(self):
+        exe = os.path.join(self.args.native, "bench_decode")
+        out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=%d" % self.args.rounds,
+                              "--benchmark_min_time=0.3"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True, timeout=600).stdout
+        runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+        ours = [b["items_per_second"] / 1e6 for b in runs if b["run_name"] == "BM_DecodeReply"]
+        base = [b["items_per_second"] / 1e6 for b in runs if b["run_name"] == "BM_CopyReply"]
+        # A rate: the ratio is baseline over ours, how many times longer a decode takes.
+        self.row("decode (native)", ours, base, "M replies/s", None, "bash scripts/bench.sh --only decode",
+                 ratio=statistics.median(base) / statistics.median(ours))
+
+
+def _num(v):
+    return "%.0f" % v if abs(v) >= 100 else "%.2f" % v if abs(v) >= 1 else "%.3f" % v
+
+
+def table(rows):
+    lines = ["| figure | ours | baseline | ratio | target |", "|---|---|---|---|---|"]
+    for r in rows:
+        target = "report" if r["target"] is None else "≤ %s" % r["target"]
+        ok = "" if r["target"] is None else (" ✓" if r["ratio"] <= r["target"] else " ✗")
+        lines.append("| %s | %s %s | %s %s | %.3f%s | %s |" % (r["figure"], _num(r["ours"]), r["unit"],
+                                                            _num(r["baseline"]), r["unit"], r["ratio"], ok, target))
+    return "\n".join(lines)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--build", required=True)
+    p.add_argument("--native", required=True, help="folder of the native benchmarks")
+    p.add_argument("--only", action="append", choices=FIGURES, help="one figure (again for more)")
+    p.add_argument("--rounds", type=int, default=5, help="samples of each quick figure, per side")
+    p.add_argument("--idle-rounds", type=int, default=3, help="rounds of the idle and scale figures")
+    p.add_argument("--idle-seconds", type=int, default=60)
+    p.add_argument("--scale-seconds", type=int, default=30)
+    p.add_argument("--reaction-samples", type=int, default=12)
+    p.add_argument("--settle", type=float, default=2.0, help="seconds a program runs before it is measured")
+    p.add_argument("--json", help="also write the rows here")
+    args = p.parse_args()
+    only = set(args.only or FIGURES)
+    if "memory" in only:
+        only.add("start")
+
+    with pwte2e.Test(name="bench", build=args.build) as t:
+        t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
+                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe")
+        b = Bench(t, args)
+        print("setting up the printers", flush=True)
+        if only & {"start", "memory", "handover"}:
+            b.printer("Bench Shown")
+        if "idle" in only:
+            b.printer("Bench Idle")
+            b.printer("Bench Hidden", ini={"MODEL:TIMEOUT": 3600})
+            b.printer("Bench Poller")
+        if "reaction" in only:
+            b.printer("Bench Reaction", relay=True)
+        if "scale" in only:
+            for k in range(1, 17):
+                b.printer("Bench Scale %02d" % k)
+        for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
+                           ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode)):
+            if figure in only:
+                print("measuring %s" % figure, flush=True)
+                fn()
+        rows = list(b.rows.values())
+
+    print()
+    print(table(rows))
+    print()
+    print("To reproduce one figure:")
+    seen = set()
+    for r in rows:
+        if r["command"] not in seen:
+            seen.add(r["command"])
+            print("  %s" % r["command"])
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(rows, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
