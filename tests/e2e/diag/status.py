@@ -29,6 +29,14 @@ with pwte2e.Test() as t:
         assert record["message"], record
     assert record["toner"] == 7, record
 
+    # pwtdiag alone sent the printer nothing, whatever the printer's state.
+    assert sim.log() == [], sim.log()
+
+    # From here on a status window watches the same printer.
+    sim.control("set status=1000 toner=80")
+    mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
+    window = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
+
     # The same status in the user's language: German texts for a German user.
     sim.control("set status=1000 toner=80")
     en = json.loads(status().stdout.strip())
@@ -51,3 +59,8 @@ with pwte2e.Test() as t:
     lines = [json.loads(l) for l in watch.output().splitlines() if l.startswith("{")]
     numbers = [l["status"] for l in lines]
     assert numbers == [1000, 2004, 1000], numbers
+
+    # The window watched all along.
+    assert window.answers() and mon.running()
+    window.close()
+    assert mon.wait(timeout=30) == 0

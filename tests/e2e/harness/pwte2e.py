@@ -1003,6 +1003,9 @@ class Test:
         n = sum(1 for p in self._processes if p.label.startswith(label))
         ready = os.path.join(self.drive_c, "%s-%d.ready" % (label, n))
         log_path = self.artifact("%s-%d-commands.log" % (label, n))
+        # The simulator appends; an earlier run's log must not count as this run's.
+        if os.path.exists(log_path):
+            os.remove(log_path)
         sim_args = (["--model", model] if model is not None else []) + [
             "--port", 0, "--control", 0, "--ready", self.windows_path(ready), "--log", self.windows_path(log_path)]
         if network:
