@@ -1,6 +1,6 @@
-// dialoghost: runs the status window for an installed printer the way the monitor's
-// roles do (polling thread, background monitor, window), so that the window can be
-// tested against the simulated printer on its own.
+// dialoghost: runs the status window's roles for an installed printer, with the printer
+// record made as the program's entry makes it, so that the window can be tested against
+// the simulated printer on its own.
 //
 //   dialoghost.exe PRINTER PORT MODEL [monitor]
 // Exit code: the window's result, 200 when the printer record cannot be made, 201 when
@@ -10,13 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comm/StatusThread.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
-#include "monitor/Monitor.h"
 #include "monitor/MonitoredPrinters.h"
-#include "window/PwtDialog.h"
+#include "window/RunStatusWindow.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -26,7 +24,7 @@ int main(int argc, char** argv) {
     const char* printer = argv[1];
     const char* port = argv[2];
     const char* model = argv[3];
-    const int role = (argc > 4 && std::strcmp(argv[4], "monitor") == 0) ? 5 : 1;
+    const int role = (argc > 4 && std::strcmp(argv[4], "monitor") == 0) ? ROLE_BACKGROUND_MONITOR : ROLE_STATUS_WINDOW;
 
     char driver[MAX_PATH] = "";
     GetDriverName(model, driver);
@@ -44,17 +42,8 @@ int main(int argc, char** argv) {
     CText::SetDefaultModule(info.resourceModule);
     PublishPrinterInfo(&info);
 
-    int code = 201;
-    {
-        CStatusThread thread;
-        CMonitor monitor(&info);
-        CPwtDialog window;
-        if (monitor.Startup(role) == 1) {
-            thread.Initialize(&info);
-            code = window.DoModal(role == 5 ? 1 : 3, &info, &thread, &monitor);
-            thread.StopThread(1);
-        }
-    }
+    int code = 2;
+    if (!RunStatusWindow(info, role, &code)) code = 201;
     std::printf("dialoghost: window ended with %d\n", code);
     PublishPrinterInfo(nullptr);
     return code;

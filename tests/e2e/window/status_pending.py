@@ -21,7 +21,9 @@ def wait_buttons(t, win):
 with pwte2e.Test() as t:
     p = Printer(t, "E2EPEND", PRINTER, trace=True)
     # Waiting for paper in the manual feed tray while this computer's job prints.
-    p.sim.set(status=4011, activity=1, detail=2)
+    # Detail word B set: the printer's answer to a command does not end the stopper, so
+    # only the 20 s rule does.
+    p.sim.set(status=4011, activity=1, detail=2, detailB=1)
     proc = p.start()
     win = t.probe.find(title_contains=PRINTER, visible=True, timeout=40)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Load paper in the manual feed tray", timeout=30)
@@ -39,8 +41,8 @@ with pwte2e.Test() as t:
     assert len(sent) == 1 and sent[0].rstrip().endswith("71 77"), sent
     win.wait_text(IDC_STATUS_MESSAGE, equals="Printing", timeout=10)  # the dummy status
 
-    # The printer never answers the command: its stopper holds the dummy status against the
-    # statuses that follow until 20 s have passed, and the next status then shows.
+    # The stopper holds the dummy status against the statuses that follow until 20 s have
+    # passed, and the next status then shows.
     p.wait_polls(3)
     assert win.text(IDC_STATUS_MESSAGE) == "Printing", win.text(IDC_STATUS_MESSAGE)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Load paper in the manual feed tray", timeout=40)
