@@ -95,7 +95,9 @@ void CloseModelWindows(const char* model) {
         if (!IsPrinterOfModel(r.keyName, model)) continue;
         trace.Write("close windows of %s\n", r.keyName);
         for (uint32_t w : {r.preferencesWindow, r.statusWindow, r.window3}) {
-            if (!w) continue;
+            // The table is anyone's to write: a slot that holds no window (or the handle
+            // that addresses every top-level window) must not reach SendMessage.
+            if (!w || !::IsWindow(ToWindow(w))) continue;
             // A copy that hangs must not hold the uninstall for ever.
             DWORD_PTR result = 0;
             ::SendMessageTimeoutA(ToWindow(w), WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result);
