@@ -11,10 +11,9 @@ import pwte2e  # noqa: E402
 from wincase import *  # noqa: E402,F401,F403
 
 PRINTER = "Shared Printer"
-MONITOR_REFUSED = 201  # dialoghost: the monitor handed the start over
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EHAND", PRINTER, ini={"MODEL:TIMEOUT": 600}, trace=True)
+    p = Printer(t, "E2EHAND", PRINTER, ini={"MODEL:TIMEOUT": 600})
     p.sim.set(status=1007, activity=1)
     first = p.start(monitor=True)
     win = t.probe.find(title_contains=PRINTER, timeout=40)
@@ -23,13 +22,13 @@ with pwte2e.Test() as t:
 
     # A second monitor start: handed over as request 1, nothing shows.
     second = p.start(monitor=True)
-    assert second.wait(timeout=60) == MONITOR_REFUSED
+    second.wait(timeout=60)
     t.wait_until(lambda: "Request dialog : 1" in p.trace(), what="request 1 received")
     assert not win.visible()
 
     # The user opens the window: the running one comes up in the detail layout.
     third = p.start()
-    assert third.wait(timeout=60) == MONITOR_REFUSED
+    third.wait(timeout=60)
     t.wait_until(lambda: "Request dialog : 3" in p.trace(), what="request 3 received")
     win.wait("visible", timeout=15)
     t.wait_until(lambda: win.control(IDC_TONER_LEVEL)["visible"], what="the consumables shown")
@@ -43,4 +42,6 @@ with pwte2e.Test() as t:
     assert first.running()
     p.sim.set(status=1000, activity=0)
     win.wait("gone", timeout=30)
-    assert first.wait(timeout=30) == 2
+    first.wait(timeout=30)
+    # One window ran; the later starts only handed their requests over.
+    assert p.window_results() == [2], p.window_results()

@@ -13,7 +13,7 @@ from wincase import *  # noqa: E402,F401,F403
 PRINTER = "Monitor Printer"
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EMON", PRINTER, ini={"MODEL:SoundNotifyEnable": 1, "MODEL:TIMEOUT": 1}, trace=True)
+    p = Printer(t, "E2EMON", PRINTER, ini={"MODEL:SoundNotifyEnable": 1, "MODEL:TIMEOUT": 1})
     p.sim.set(status=1007, activity=1)  # warming up for this job: nothing to tell
     proc = p.start(monitor=True)
     win = t.probe.find(title_contains=PRINTER, timeout=40)
@@ -52,4 +52,5 @@ with pwte2e.Test() as t:
     # The cover closes and the job ends: nothing is left to watch, the window ends with 2.
     p.sim.set(status=1000, activity=0)
     win.wait("gone", timeout=30)
-    assert proc.wait(timeout=30) == 2
+    proc.wait(timeout=30)
+    assert p.window_results() == [2], p.window_results()

@@ -14,7 +14,7 @@ IDC_ORDER_BTN = 151
 
 with pwte2e.Test() as t:
     folder = "C:\\KARVO\\" + MODEL
-    p = Printer(t, MODEL, PRINTER, reg={"DepExe": folder + "\\pwtsrun.exe"}, trace=True)
+    p = Printer(t, MODEL, PRINTER, reg={"DepExe": folder + "\\pwtsrun.exe"})
     run_log = t.artifact("pwtsrun.log")
     if os.path.exists(run_log):
         os.remove(run_log)
@@ -52,4 +52,5 @@ with pwte2e.Test() as t:
     t.screenshot("low", win)
 
     win.click(IDOK)
-    assert proc.wait(timeout=30) == IDOK
+    proc.wait(timeout=30)
+    assert p.window_results() == [IDOK], p.window_results()

@@ -19,7 +19,7 @@ def wait_buttons(t, win):
 
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EPEND", PRINTER, trace=True)
+    p = Printer(t, "E2EPEND", PRINTER)
     # Waiting for paper in the manual feed tray while this computer's job prints.
     # Detail word B set: the printer's answer to a command does not end the stopper, so
     # only the 20 s rule does.
@@ -63,4 +63,5 @@ with pwte2e.Test() as t:
     assert p.sim.commands()[before:] == [], p.sim.commands()[before:]
     t.screenshot("dropped", win)
     win.click(IDOK)
-    assert proc.wait(timeout=30) == IDOK
+    proc.wait(timeout=30)
+    assert p.window_results() == [IDOK], p.window_results()

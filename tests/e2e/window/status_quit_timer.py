@@ -11,15 +11,14 @@ from wincase import *  # noqa: E402,F401,F403
 PRINTER = "Quiet Printer"
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EQUIT", PRINTER, ini={"MODEL:TIMEOUT": 1}, trace=True)
+    p = Printer(t, "E2EQUIT", PRINTER, ini={"MODEL:TIMEOUT": 1})
     p.sim.set(status=1000, activity=0)
     proc = p.start(monitor=True)
     win = t.probe.find(title_contains=PRINTER, timeout=40)
     assert not win.visible()
-    code = proc.wait(timeout=60)
-    assert code == 1, code
+    proc.wait(timeout=60)
+    assert p.window_results() == [1], p.window_results()
     assert "TIMEOUT!!! Enter to Quit sequence" in p.trace()
-    assert "nResult : 1" in p.trace()
 
     # A warning pops up while nothing prints: the quit timer runs on, but a shown window
     # ignores it; once the user closes it, the next tick ends the hidden window with 1.
@@ -32,5 +31,5 @@ with pwte2e.Test() as t:
     assert win.visible() and proc.running()
     t.screenshot("shown_ignores_timer", win)
     win.click(IDOK)
-    code = proc.wait(timeout=60)
-    assert code == 1, code
+    proc.wait(timeout=60)
+    assert p.window_results() == [1, 1], p.window_results()

@@ -14,7 +14,7 @@ from wincase import *  # noqa: E402,F401,F403
 PRINTER = "Window Printer"
 
 with pwte2e.Test() as t:
-    p = Printer(t, "E2EWIN", PRINTER, scenario="status_window.scn", trace=True)
+    p = Printer(t, "E2EWIN", PRINTER, scenario="status_window.scn")
     sim = p.sim
     proc = p.start()
     win = t.probe.find(title_contains=PRINTER, visible=True, timeout=40)
@@ -81,5 +81,5 @@ with pwte2e.Test() as t:
 
     win.click(IDOK)
     win.wait("gone", timeout=15)
-    code = proc.wait(timeout=30)
-    assert code == IDOK, code
+    proc.wait(timeout=30)
+    assert p.window_results() == [IDOK], p.window_results()

@@ -1,7 +1,7 @@
-"""What the status window tests share: the printer they install and the test host that
-runs the window the way the monitor's roles do."""
+"""What the status window tests share: the printer they install, the monitor program
+started for it as the driver starts it, and what its trace log tells about the window."""
 
-import os
+import re
 
 import pwte2e
 
@@ -17,21 +17,24 @@ TRACE_FILE = "C:\\PWT3.LOG"
 
 
 class Printer:
-    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, reg=None, trace=False):
-        t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL")
+    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, reg=None):
+        t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "pwtmon.exe")
         self.t, self.model, self.name, self.port = t, model, name, port
-        self.host = os.path.join(os.path.dirname(t.bin), "tests", "e2e", "window", "dialoghost.exe")
-        if not os.path.exists(self.host):
-            raise pwte2e.Skip("dialoghost.exe is not built")
+        self.folder = "C:\\KARVO\\" + model
         self.sim = t.start_simulator(model, scenario=scenario)
         t.install(model=model, printer=name, port=port, simulator=self.sim, local_timer=1, ini=ini or {},
                   reg=reg or {})
-        if trace:
-            t.reg_set(TRACE_KEY, "log", 0xFF)
+        # The trace log tells how the window ended; the program's exit code does not.
+        t.reg_set(TRACE_KEY, "log", 0xFF)
 
     def start(self, monitor=False, env=None):
-        args = [self.name, self.port, self.model] + (["monitor"] if monitor else [])
-        return self.t.start(self.host, *args, env=env, label="dialoghost")
+        """pwtmon for the printer: the status window, or with /MON the background monitor."""
+        args = ["/P", self.name] + (["/MON"] if monitor else [])
+        return self.t.start(self.folder + "\\pwtmon.exe", *args, env=env, label="pwtmon")
+
+    def window_results(self):
+        """The results the status windows of the printer ended with, in order."""
+        return [int(n) for n in re.findall(r"nResult : (-?\d+)", self.trace())]
 
     def settings_key(self):
         """The user's settings key of the printer (made when the window started)."""
