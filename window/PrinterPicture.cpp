@@ -1,7 +1,5 @@
 #include "window/PrinterPicture.h"
 
-#include <vector>
-
 #include "window/DibLayout.h"
 #include "window/ModelessDialog.h"
 #include "window/Subclass.h"
@@ -103,10 +101,13 @@ void CPrinterPicture::OnPaint() {
         wantPalette = WantsPalette(layout.colours, bits, (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0);
         ::ReleaseDC(m_control, screen);
     }
-    std::vector<unsigned char> paletteBlock;
+    // On the stack: nothing in a window procedure may throw.
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[255];
+    } paletteBlock{};
     if (wantPalette) {
-        paletteBlock.resize(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
-        auto* lp = reinterpret_cast<LOGPALETTE*>(paletteBlock.data());
+        LOGPALETTE* lp = &paletteBlock.head;
         lp->palVersion = 0x300;
         lp->palNumEntries = 256;
         const unsigned char* table = data + (layout.core ? 12 : m_header->biSize);
@@ -127,8 +128,8 @@ void CPrinterPicture::OnPaint() {
 
     HDC dc = ::BeginPaint(m_control, &ps);
     HPALETTE oldPalette = nullptr;
-    if (dc && !paletteBlock.empty()) {
-        m_palette = ::CreatePalette(reinterpret_cast<LOGPALETTE*>(paletteBlock.data()));
+    if (dc && wantPalette) {
+        m_palette = ::CreatePalette(&paletteBlock.head);
         if (m_palette) {
             oldPalette = ::SelectPalette(dc, m_palette, FALSE);
             ::RealizePalette(dc);
