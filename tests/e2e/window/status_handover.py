@@ -24,6 +24,7 @@ with pwte2e.Test() as t:
     second = p.start(monitor=True)
     second.wait(timeout=60)
     t.wait_until(lambda: "Request dialog : 1" in p.trace(), what="request 1 received")
+    assert "CMonitor::ResumeMon" in p.trace().split("Request dialog : 1", 1)[1]
     assert not win.visible()
 
     # The user opens the window: the running one comes up in the detail layout.

@@ -1,5 +1,6 @@
 """The window of the background monitor: hidden while the statuses call for no pop-up; a
 status that does pops it up once, centred where no position was stored, with its sound;
+a move by the user is stored;
 closing it keeps monitoring and the same condition stays quiet, a new one pops up; the
 end of the print job ends the window."""
 
@@ -34,6 +35,15 @@ with pwte2e.Test() as t:
     assert (left, top) == stored, ((left, top), stored)
     assert (t.reg_value(key, "PopupPOSX"), t.reg_value(key, "PopupPOSY")) == stored
     t.wait_until(lambda: p.count("PlaySound : WavID.7001") == 1, what="the sound traced once")
+
+    # Moved by the user (the keyboard move of the system menu): the new place is stored.
+    win.sysmenu("move")
+    for _ in range(4):
+        win.key("RIGHT")
+    win.key("RETURN")
+    moved = t.wait_until(lambda: t.reg_value(key, "PopupPOSX") != stored[0] and t.reg_value(key, "PopupPOSX"),
+                         timeout=10, what="the moved position stored")
+    assert moved == win.rect()[0] and moved > stored[0], (moved, win.rect(), stored)
 
     # Closed while the job goes on: hidden, monitoring on, the same condition stays quiet.
     win.click(IDOK)
