@@ -331,6 +331,27 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK_EQ(h.view.StatusSection().GetButtonRole(IDC_PRNCONTROL_BTN_C), 3);
         }});
 
+    // What the window does with the buttons around a command: all off, one role back on,
+    // everything back to what the status offers.
+    d.cases.push_back({"buttons_disabled_and_restored",
+        [](CHostDialog& h) {
+            CHostStatusSection& s = h.view.StatusSection();
+            s.EnableButton(0, FALSE);
+            CHECK(!h.Enabled(IDC_PRNCONTROL_BTN_C));
+            CHECK_EQ(s.EnabledFlags() & BTN_CONTROLS, 0);
+            s.EnableButtonRole(1, TRUE);  // button A is not offered: nothing changes
+            CHECK(!h.Enabled(IDC_PRNCONTROL_BTN_A));
+            CHECK(!h.Enabled(IDC_PRNCONTROL_BTN_B));
+            s.EnableButtonRole(3, TRUE);
+            CHECK(h.Enabled(IDC_PRNCONTROL_BTN_C));
+            s.EnableButton(0, FALSE);
+            h.view.RestoreButtons(0);
+        },
+        [](CHostDialog& h) {
+            CHECK(h.Enabled(IDC_PRNCONTROL_BTN_C));
+            CHECK_EQ(h.view.StatusSection().EnabledFlags(), h.view.StatusSection().OfferedFlags());
+        }});
+
     d.cases.push_back({"buttons_ok_and_a",
         [](CHostDialog& h) {
             SReply r;
