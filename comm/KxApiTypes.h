@@ -1,10 +1,11 @@
 // The contract of the communication library KXAPI.DLL: its 14 exports (undecorated names,
-// C calling convention), their codes and information classes. Both the library and every
+// __stdcall like the Windows API, so the callee cleans the stack), their codes and
+// information classes. Both the library and every
 // caller that loads it include this header, so the two sides cannot drift apart.
 #pragma once
 #include <cstdint>
 
-#define KXAPI_CALL __cdecl
+#define KXAPI_CALL __stdcall
 
 extern "C" {
 typedef int(KXAPI_CALL* PFN_KXInitialize)();

@@ -213,12 +213,22 @@ TEST(StatusThreadSim, PollNowIsTakenOnceAndStartsAPollAtOnce) {
     ASSERT_EQ(thread.Initialize(&setup.info), 1);
     ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 2, 10000));  // option 10, then the first reply
     ASSERT_FALSE(window.Wait(WM_STT_GET_STATUS, 1, 500)) << "the next poll is 30 s away";
-    EXPECT_EQ(thread.ControlThread(THREAD_CMD_POLL_NOW), 0);
-    // The worker cannot have woken in between: the second command finds the first pending.
-    EXPECT_EQ(thread.ControlThread(THREAD_CMD_POLL_NOW), -1);
-    const DWORD start = ::GetTickCount();
-    ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 1, 5000));
-    EXPECT_LT(::GetTickCount() - start, 5000u);
+    // A second command before the worker woke finds the first pending and is refused. The
+    // worker may wake between the two calls (the scheduler decides), so the pair is tried
+    // a few times; a refusal must come, and every accepted command must bring a poll.
+    int refused = 0;
+    for (int attempt = 0; attempt < 5 && refused == 0; ++attempt) {
+        EXPECT_EQ(thread.ControlThread(THREAD_CMD_POLL_NOW), 0);
+        const int second = thread.ControlThread(THREAD_CMD_POLL_NOW);
+        EXPECT_TRUE(second == -1 || second == 0) << second;
+        if (second == -1) ++refused;
+        const DWORD start = ::GetTickCount();
+        ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 1, 5000));
+        EXPECT_LT(::GetTickCount() - start, 5000u);
+        // A second accepted command brings a second poll; let it pass before the next try.
+        if (second == 0) window.Wait(WM_STT_GET_STATUS, 1, 5000);
+    }
+    EXPECT_EQ(refused, 1) << "a second command while the first was pending was never refused";
     EXPECT_EQ(thread.ControlThread(THREAD_CMD_QUERY), 0) << "the worker took the command";
     EXPECT_EQ(thread.ControlThread(4), -1);
     EXPECT_EQ(thread.ControlThread(THREAD_CMD_CLEAR), 0);
