@@ -32,6 +32,8 @@ done
 [ -n "$XVFB_PID" ] || { echo "no free display"; exit 1; }
 
 wineboot -i >/dev/null 2>&1 </dev/null
+# One server for every shot, so that none of them pays for starting it.
+wineserver -p >/dev/null 2>&1 </dev/null
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
 failed=0
@@ -61,8 +63,10 @@ shot() {  # shot LANG MODULE DIALOG VARIANT
   touch "$done"
   deadline=$((SECONDS + 30))
   while ! grep -q '^DONE' "$report" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-  # The desktop window may outlive the program inside it.
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+  # Wine's desktop window may outlive the program inside it for many seconds; once the
+  # viewer has reported, it has nothing left to show.
+  local linger=$((SECONDS + 2))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $linger ]; do sleep 0.2; done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   if grep -q '^PROBLEM' "$report"; then
