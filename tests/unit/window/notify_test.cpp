@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Registry.h"
+#include "window/ErrorNotice.h"
 #include "window/SoundPlayer.h"
 
 namespace {
@@ -59,6 +60,28 @@ TEST(SoundPlayer, WithoutProfileIsDisabled) {
     CSoundPlayer player("NO-SUCH-MODEL-FOR-TESTS");
     EXPECT_FALSE(player.IsEnabled());
     EXPECT_FALSE(player.Play(7001));
+}
+
+}  // namespace
+
+namespace {
+
+// The test program has no string 1356, so showing sets the flag without opening a box.
+TEST(ErrorNotice, ShowsOnceUntilTheCodeChanges) {
+    CErrorNotice notice(nullptr, ::GetModuleHandleA(nullptr));
+    EXPECT_EQ(notice.GetCode(), COMM_ACCESS_DENIED);
+    EXPECT_TRUE(notice.SetCode(COMM_ACCESS_DENIED));
+    notice.Show();
+    EXPECT_TRUE(notice.WasShown());
+    EXPECT_TRUE(notice.SetCode(COMM_ACCESS_DENIED));  // the same code keeps it shown
+    EXPECT_TRUE(notice.WasShown());
+    EXPECT_FALSE(notice.SetCode(0));
+    EXPECT_FALSE(notice.WasShown());
+    notice.Show();
+    EXPECT_FALSE(notice.WasShown());  // only the refused access is told
+    EXPECT_TRUE(notice.SetCode(COMM_ACCESS_DENIED));
+    notice.Show();
+    EXPECT_TRUE(notice.WasShown());
 }
 
 }  // namespace
