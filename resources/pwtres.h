@@ -179,6 +179,20 @@
 
 #define IDS_PROTOCOL_ERROR          1700 /* followed by " %02Xh" */
 
+/* What the level bars, the printer picture and the status icon say to a screen reader
+   (their window text; nothing of it is drawn) */
+#define IDS_ACC_PAPER               1900 /* "%s" paper size, "%d" level in per cent */
+#define IDS_ACC_TONER               1901 /* "%d" level in per cent */
+#define IDS_ACC_TONER_UNKNOWN       1902
+#define IDS_ACC_SECOND              1903 /* "%s" the consumable's label, "%d" per cent */
+#define IDS_ACC_PICTURE             1904 /* "%s" the status message */
+#define IDS_ACC_ICON_READY          1905 /* one per status icon 6000 to 6005, in order */
+#define IDS_ACC_ICON_JAM            1906
+#define IDS_ACC_ICON_COMM           1907
+#define IDS_ACC_ICON_COVER          1908
+#define IDS_ACC_ICON_PAPER          1909
+#define IDS_ACC_ICON_ATTENTION      1910
+
 /* Ordering program */
 #define IDS_ORDER_CONFIRM_CAPTION   1800
 #define IDS_ORDER_CONFIRM_TEXT      1801

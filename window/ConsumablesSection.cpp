@@ -1,11 +1,13 @@
 #include "window/ConsumablesSection.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
 #include "window/SectionRules.h"
+#include "window/SpokenText.h"
 
 namespace {
 const int kControls[] = {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL,
@@ -145,6 +147,7 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         if (HWND h = Item(IDC_PAPER_SIZE)) ::SetWindowTextA(h, size);
         m_paper.SetFillColor(kGreen, FALSE);
         m_paper.SetLevel(PaperLevel(block[VIEW_PAPER_LEVEL]), TRUE);
+        SetSpokenText(Item(IDC_PAPER_LEVEL), m_module, IDS_ACC_PAPER, size, PaperLevel(block[VIEW_PAPER_LEVEL]));
     }
 
     EnableItem(IDC_TONER_LABEL, enabled);
@@ -161,6 +164,8 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         // An unknown level is drawn full in the face colour: a bar with nothing to say.
         m_toner.SetFillColor(toner.kind == TONER_UNKNOWN ? ::GetSysColor(COLOR_BTNFACE) : kBlack, FALSE);
         m_toner.SetLevel(toner.level, TRUE);
+        SetSpokenText(Item(IDC_TONER_LEVEL), m_module,
+                      toner.kind == TONER_UNKNOWN ? IDS_ACC_TONER_UNKNOWN : IDS_ACC_TONER, nullptr, toner.level);
         for (int id : {IDC_TONER_LEVEL, IDC_TONER_TEXT, IDC_TONER_TEXT2}) EnableItem(id, enabled && shown);
         ShowItem(IDC_TONER_LEVEL, shown);
         SetTonerIcon(&status.displayFlags);
@@ -175,6 +180,11 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         m_secondShown = true;
         m_second.SetFillColor((status.displayFlags & DISPLAY_SECOND_LOW) ? kRed : kGreen, FALSE);
         m_second.SetLevel(SupplyLevel(second), TRUE);
+        char label[128] = "";
+        if (HWND h = Item(IDC_SECOND_LABEL)) ::GetWindowTextA(h, label, sizeof label);
+        // The label is "Drum unit:"; spoken, the bar is "Drum unit 80 %".
+        for (size_t n = std::strlen(label); n > 0 && (label[n - 1] == ':' || label[n - 1] == ' '); --n) label[n - 1] = '\0';
+        SetSpokenText(Item(IDC_SECOND_LEVEL), m_module, IDS_ACC_SECOND, label, SupplyLevel(second));
         EnableItem(IDC_SECOND_LEVEL, enabled && shown);
         EnableItem(IDC_SECOND_LABEL, enabled && shown);
         ShowItem(IDC_SECOND_LEVEL, shown);

@@ -1,11 +1,13 @@
 #include "window/StatusSection.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/Trace.h"
 #include "resources/pwtres.h"
 #include "window/Geometry.h"
 #include "window/SectionRules.h"
+#include "window/SpokenText.h"
 #include "window/TextFit.h"
 
 namespace {
@@ -181,6 +183,13 @@ void CStatusSection::Update(const SViewStatus& status) {
         m_iconKey = pic.iconKey;
     }
     m_haveKeys = true;
+
+    std::string spoken = status.message;
+    for (char& c : spoken)
+        if (c == '\r' || c == '\n') c = ' ';
+    SetSpokenText(Item(IDC_PRINTER_PICTURE), m_module, IDS_ACC_PICTURE, spoken.c_str(), 0);
+    if (pic.statusIcon >= IDI_STATUS_READY && pic.statusIcon <= IDI_STATUS_ATTENTION)
+        SetSpokenText(Item(IDC_STATUS_ICON), m_module, IDS_ACC_ICON_READY + (pic.statusIcon - IDI_STATUS_READY), nullptr, 0);
 
     ShowItem(IDC_TROUBLE_SHOOT_LABEL, false);
     ShowItem(IDC_TROUBLE_SHOOT_BTN, false);
