@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian machine needs to build and run the monitor:
 # MinGW-w64 (posix threads), CMake, Wine (32 and 64 bit), Xvfb and screenshot tools,
-# clang for the native fuzz builds. Safe to run again; it skips what is there.
+# clang for the native fuzz builds, Google Benchmark for the native benchmarks. Safe to
+# run again; it skips what is there.
 set -euo pipefail
 
 need=()
@@ -20,8 +21,11 @@ command -v clang++ >/dev/null || need+=(clang)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v python3 >/dev/null || need+=(python3)
 command -v ninja >/dev/null || need+=(ninja-build)
+dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 # The end-to-end tests build en_US and de_DE locales for Wine from these sources.
 [ -d /usr/share/i18n/locales ] || need+=(locales)
+# Wine draws the caption buttons with the Marlett font of this package.
+dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
