@@ -75,6 +75,16 @@ class CpuMeter:
         return used
 
 
+def check_process(proc, exe):
+    """The Unix process is the Windows program itself (the wine command executes into it),
+    so its /proc entry measures that program and not a launcher."""
+    with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+        cmdline = f.read().decode("utf-8", "replace").lower()
+    if exe.lower() not in cmdline:
+        raise pwte2e.Failure("process %d is not %s: %r" % (proc.pid, exe, cmdline))
+    return proc
+
+
 def peak_resident_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -200,7 +210,7 @@ class Bench:
         t0 = time.time()
         proc = self.t.start(program, *args)
         shown, _ = w.finish()
-        return shown - t0, proc
+        return shown - t0, check_process(proc, exe_name)
 
     def close(self, proc, title_contains=None, exe=None):
         """Closes a program's window as a user would and waits for its end: one that was
@@ -222,6 +232,8 @@ class Bench:
         self.rows[figure] = dict(figure=figure, ours=o, baseline=b, unit=unit, ratio=r, target=target,
                                  command=command, n=(len(ours), len(baseline)), note=note)
         print("  %s: ours %s, baseline %s (%s), ratio %.3f" % (figure, _num(o), _num(b), unit, r), flush=True)
+        print("    samples: ours %s; baseline %s" % (" ".join(_num(v) for v in ours), " ".join(_num(v) for v in baseline)),
+              flush=True)
 
     def start_and_memory(self):
         printer = "Bench Shown"
@@ -287,6 +299,8 @@ class Bench:
             if i % 2:
                 starts.reverse()
             procs = {name: fn() for name, fn in starts}
+            check_process(procs["hidden"], "pwtmon.exe")
+            check_process(procs["poller"], "bench_poller.exe")
             time.sleep(self.args.settle + 3)
             if self.t.probe.find(title_contains="Bench Hidden", visible=True, timeout=0, required=False):
                 raise pwte2e.Failure("the monitor's window shows while it should wait hidden")
@@ -360,6 +374,8 @@ class Bench:
                 self.t.wait_until(lambda: len(self.t.probe.windows(exe="pwtmon.exe", visible=True)) >= n,
                                   timeout=120, interval=0.5, what="%d status windows" % n)
                 time.sleep(self.args.settle + 3)
+                for p in procs:
+                    check_process(p, "pwtmon.exe")
                 meter = CpuMeter(p.pid for p in procs)
                 time.sleep(seconds)
                 used = meter.stop()

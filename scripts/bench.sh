@@ -15,4 +15,4 @@ cmake -S "$ROOT/bench/native" -B "$BUILD/bench/native" -G Ninja -DCMAKE_CXX_COMP
 cmake --build "$BUILD/bench/native" >/dev/null
 mkdir -p "$BUILD/artifacts"
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(wine --version)"
-python3 "$ROOT/bench/run.py" --build "$BUILD" --native "$BUILD/bench/native" "$@"
+python3 "$ROOT/bench/run.py" --build "$BUILD" --native "$BUILD/bench/native" "$@" | tee "$BUILD/artifacts/bench.txt"
