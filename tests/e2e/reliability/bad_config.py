@@ -34,6 +34,8 @@ def outcome(t, proc, printer):
                 return ("window", w["title"])
         if not proc.running():
             return ("quiet", None)
+        if t.probe.processes(exe="winedbg.exe"):  # a crashed program waits behind its dialog
+            raise pwte2e.Failure("crashed: %s" % crash_windows(t))
         return None
     return t.wait_until(seen, timeout=60, what="the start's outcome", interval=0.3)
 

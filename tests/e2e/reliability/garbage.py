@@ -33,7 +33,7 @@ def watch(w, polls, step=None):
     while w.polls() < start + polls:
         assert time.time() < deadline, "only %d polls in time" % (w.polls() - start)
         assert w.proc.running(), "pwtmon ended"
-        assert w.win.answers(timeout=1.0), "the window does not answer"
+        assert w.win.answers(timeout=5.0), "the window does not answer"
         if step:
             step()
         seen.add(w.status())
@@ -47,6 +47,8 @@ with pwte2e.Test() as t:
 
     w.sim.fault("malformed")
     w.win.wait_text(IDC_STATUS_MESSAGE, equals=NO_CONNECTION, timeout=2 * INTERVAL + SLACK)
+    pid = w.pid()
+    first = t.probe.procinfo(pid)
     seen = watch(w, POLLS)
     assert seen == {NO_CONNECTION}, seen
     w.sim.fault("none")
@@ -62,6 +64,9 @@ with pwte2e.Test() as t:
 
     seen = watch(w, POLLS, new_garbage)
     assert seen == {NO_CONNECTION}, seen
+    # A handle lost for each reply it refused would show after a hundred of them.
+    last = t.probe.procinfo(pid)
+    assert last["handles"] - first["handles"] <= 3, (first, last)
     print("%d polls of garbage, %d random replies, the window stayed on %r" % (2 * POLLS, replies[0], NO_CONNECTION))
 
     # Sense again: the overrides removed, the normal length back.

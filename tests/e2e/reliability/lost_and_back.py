@@ -44,4 +44,9 @@ with pwte2e.Test() as t:
     growth = [s["handles"] - base["handles"] for s in samples[WARM_UP:]]
     assert max(growth) <= 3, "handle count grows: %s" % [s["handles"] for s in samples]
     assert last["private_bytes"] - base["private_bytes"] <= 256 * 1024, [s["private_bytes"] for s in samples]
+    # Wine keeps no GDI and USER object counts (the probe gives None there); on Windows
+    # a brush or window lost per cycle shows in them.
+    for kind in ("gdi_objects", "user_objects"):
+        if base[kind] is not None:
+            assert last[kind] - base[kind] <= 3, (kind, [s[kind] for s in samples])
     assert w.close() == 0
