@@ -35,6 +35,10 @@ LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM
     // selecting all are done on key-down, so no character is needed.
     if (message == WM_CHAR || message == WM_PASTE || message == WM_CUT || message == WM_CLEAR || message == WM_UNDO)
         return 0;
+    // Reaching the text with the keyboard must not select all of it, as the dialog
+    // manager does for edit controls: a highlighted message reads like a pending action.
+    if (message == WM_GETDLGCODE)
+        return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam) & ~DLGC_HASSETSEL;
     return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
 }
 
