@@ -2,7 +2,8 @@
 // model's instance table, a table written by a broken or hostile program, and request
 // packets whose sizes lie. The tests then check that the real program keeps going.
 //
-//   relyhost fill MODEL COUNT       registers COUNT copies (hidden windows) of the model
+//   relyhost fill MODEL COUNT       registers up to COUNT copies (hidden windows) of the
+//                                   model, stopping at the first the table refuses
 //   relyhost forge MODEL FREE END   writes the whole table with unterminated names;
 //                                   record FREE is left free, record END is the end mark
 //                                   (-1: none)
