@@ -49,25 +49,18 @@ int FindMonitoredPrinter(const char* listKey, const char* name, char* outPath) {
     return 1;
 }
 
-int ReadNotifySetting(const char* printerName, const char* portName, int code, int* sound, int* mode) {
-    CTraceScope trace("ReadNotifySetting");
+int ReadNotifySettingAt(const char* settingsKeyPath, int code, int* sound, int* mode) {
     int soundValue = 0, modeValue = 0;
     int result = 1;
-    char path[PWT_PATH] = "";
-    int found = 1;
-    if (printerName && *printerName)
-        found = FindMonitoredPrinter(PWT_KEY_QRLTARGET, printerName, path);
-    else if (portName && *portName)
-        found = FindMonitoredPrinter(PWT_KEY_QRNTARGET, portName, path);
     CRegistryKey settings;
-    if (found == 0 && settings.Open(HKEY_CURRENT_USER, path, false, KEY_READ)) {
+    if (settingsKeyPath && *settingsKeyPath && settings.Open(HKEY_CURRENT_USER, settingsKeyPath, false, KEY_READ)) {
         soundValue = settings.IsNumber(PWT_VALUE_SOUND_NOTIFY) ? static_cast<int>(settings.GetNumber(PWT_VALUE_SOUND_NOTIFY, 0)) : 0;
         if (IsUnlistedNotifyItem(code)) {
             modeValue = 1;
             result = 0;
         } else {
             CRegistryKey notify;
-            if (OpenNotifyKey(notify, path, false)) {
+            if (OpenNotifyKey(notify, settingsKeyPath, false)) {
                 char name[16];
                 ChoiceName(code, name);
                 modeValue = notify.IsNumber(name) ? static_cast<int>(notify.GetNumber(name, 0)) : 0;
@@ -77,7 +70,22 @@ int ReadNotifySetting(const char* printerName, const char* portName, int code, i
     }
     if (sound) *sound = soundValue;
     if (mode) *mode = result == 0 ? modeValue : 0;
-    trace.Write("code %d: result %d sound %d mode %d\n", code, result, soundValue, result == 0 ? modeValue : 0);
+    return result;
+}
+
+int ReadNotifySetting(const char* printerName, const char* portName, int code, int* sound, int* mode) {
+    CTraceScope trace("ReadNotifySetting");
+    char path[PWT_PATH] = "";
+    int found = 1;
+    if (printerName && *printerName)
+        found = FindMonitoredPrinter(PWT_KEY_QRLTARGET, printerName, path);
+    else if (portName && *portName)
+        found = FindMonitoredPrinter(PWT_KEY_QRNTARGET, portName, path);
+    int soundValue = 0, modeValue = 0;
+    const int result = ReadNotifySettingAt(found == 0 ? path : nullptr, code, &soundValue, &modeValue);
+    if (sound) *sound = soundValue;
+    if (mode) *mode = modeValue;
+    trace.Write("code %d: result %d sound %d mode %d\n", code, result, soundValue, modeValue);
     return result;
 }
 

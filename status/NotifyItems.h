@@ -45,6 +45,8 @@ int FindMonitoredPrinter(const char* listKey, const char* name, char* outPath);
 // by port when the name is empty. 0 on success, 1 on failure; on failure *mode is 0 and
 // *sound keeps what the settings key gave (0 if it was not reached).
 int ReadNotifySetting(const char* printerName, const char* portName, int code, int* sound, int* mode);
+// The same, read from a settings key already found.
+int ReadNotifySettingAt(const char* settingsKeyPath, int code, int* sound, int* mode);
 // The stored choice, -1 when the key or the value is missing or not a number.
 int ReadNotifyChoice(const char* settingsKeyPath, int code);
 // 1 on success; creates "Notify" when needed.

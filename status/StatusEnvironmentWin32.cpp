@@ -84,6 +84,16 @@ int CWin32StatusEnvironment::NotifySetting(int code, int* sound, int* mode) {
         return ReadNotifySetting(m_printer.c_str(), "", code, sound, mode);
     }
     const CPrinterInfo* info = GetPrinterInfo();
+    // The entry this copy registered at start is where the search by name ends. Reading it
+    // directly, while it still names the printer, spares walking the user's list several
+    // times for every status, a walk that grows with every printer the user watches.
+    if (info && info->printer[0] && ::_strnicmp(info->settingsKey, PWT_KEY_QRLTARGET "\\", sizeof PWT_KEY_QRLTARGET) == 0) {
+        CRegistryKey entry;
+        char name[MAX_PATH] = "";
+        if (entry.Open(HKEY_CURRENT_USER, info->settingsKey, false, KEY_READ) &&
+            entry.GetText("Name", "", name, sizeof name) && ::lstrcmpiA(name, info->printer) == 0)
+            return ReadNotifySettingAt(info->settingsKey, code, sound, mode);
+    }
     return ReadNotifySetting(info ? info->printer : "", info ? info->port : "", code, sound, mode);
 }
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "status/NotifyItems.h"
+#include "status/StatusEnvironmentWin32.h"
 
 namespace {
 
@@ -151,6 +153,34 @@ TEST_F(NotifyRegistry, ReadSettingByPrinterOrPort) {
     EXPECT_EQ(ReadNotifySetting("", "BARS1:", 11, &sound, &mode), 0);
     EXPECT_EQ(sound, 0);
     EXPECT_EQ(mode, 1);
+}
+
+// The window reads its own registered entry directly, but only while that entry still
+// names its printer; otherwise the search by name decides, as for any other caller.
+TEST_F(NotifyRegistry, OwnEntryReadWhileItNamesThePrinter) {
+    std::string first = AddEntry(PWT_KEY_QRLTARGET, "P0000000000000000", "Laser");
+    std::string own = AddEntry(PWT_KEY_QRLTARGET, "P0000000000000001", "Office");
+    SetNumber(first + "\\Notify", "011", 1);
+    SetNumber(own + "\\Notify", "011", 2);
+    CPrinterInfo info;
+    std::snprintf(info.printer, sizeof info.printer, "%s", "office");
+    std::snprintf(info.settingsKey, sizeof info.settingsKey, "%s", own.c_str());
+    CPrinterInfo* previous = GetPrinterInfo();
+    PublishPrinterInfo(&info);
+    CWin32StatusEnvironment env;
+    int sound = -1, mode = -1;
+    EXPECT_EQ(env.NotifySetting(11, &sound, &mode), 0);
+    EXPECT_EQ(mode, 2);
+
+    // The entry was given to another printer meanwhile: not found by name.
+    AddEntry(PWT_KEY_QRLTARGET, "P0000000000000001", "Other");
+    EXPECT_EQ(env.NotifySetting(11, &sound, &mode), 1);
+    EXPECT_EQ(mode, 0);
+    // The printer's entry is now another one: the search finds it.
+    AddEntry(PWT_KEY_QRLTARGET, "P0000000000000000", "Office");
+    EXPECT_EQ(env.NotifySetting(11, &sound, &mode), 0);
+    EXPECT_EQ(mode, 1);
+    PublishPrinterInfo(previous);
 }
 
 }  // namespace
