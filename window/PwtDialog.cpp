@@ -8,7 +8,7 @@
 #include <new>
 
 #include "about/AboutBox.h"
-#include "comm/CommandReply.h"
+#include "comm/CommandReplyTrace.h"
 #include "comm/ControlCommand.h"
 #include "comm/KxChannel.h"
 #include "comm/StatusThread.h"
@@ -32,17 +32,6 @@ const int kInstanceKindWindow = 1;
 const BYTE kControlKind = 0x77;
 const DWORD kStopperTimeoutMs = 20000;
 const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
-
-// Writes the trace lines of the command reply recognition into the window's scope.
-class CTraceSink : public CReplyTraceSink {
-public:
-    explicit CTraceSink(CTraceScope& scope) : m_scope(scope) {}
-    void Line(const char* text) override { m_scope.Write("%s\n", text); }
-    void Dump(const uint8_t* bytes, size_t length) override { m_scope.Dump(bytes, length); }
-
-private:
-    CTraceScope& m_scope;
-};
 
 const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
 }  // namespace
@@ -552,9 +541,8 @@ void CPwtDialog::CheckAutoOrder(CStatusObject* status, bool keep) {
 
 int CPwtDialog::IsTargetCommandResponce(const BYTE* data, int length) {
     CTraceScope trace("CPwtDialog::IsTargetCommandResponce");
-    CTraceSink sink(trace);
-    if (!data || length <= 0) return 0;
-    return IsCommandReply(data, static_cast<size_t>(length), NetworkFlag() != 0, kControlKind, &sink);
+    if (!data || length <= 0 || !m_channel) return 0;
+    return CheckCommandResponse(data, length, m_channel->GetChannelNumber(), trace);
 }
 
 void CPwtDialog::OnCommandData(LPARAM handle) {
@@ -567,7 +555,12 @@ void CPwtDialog::OnCommandData(LPARAM handle) {
     if (read <= 0) {
         m_channel->ReceiveCancel();
     } else if (read == 1 && data) {
-        trace.Dump(data, static_cast<size_t>(length));
+        // An SNMP answer carries the printer's community in the clear; it is a credential
+        // and stays out of the trace (the recognition below traces the parts it reads).
+        if (NetworkFlag())
+            trace.Write("SNMP answer of %d bytes\n", length);
+        else
+            trace.Dump(data, static_cast<size_t>(length));
         if (m_stopper.GetKind() == 1 && m_current && m_current->Block().detailB == 0 &&
             IsTargetCommandResponce(data, length))
             m_stopper.CancelStopper();
