@@ -15,7 +15,7 @@ function(pwt_unit_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                       PROPERTIES TIMEOUT 300 LABELS unit RESOURCE_LOCK "${T_LOCKS}")
+                       PROPERTIES TIMEOUT 120 LABELS unit RESOURCE_LOCK "${T_LOCKS}")
 endfunction()
 
 # pwt_gui_program(target) / pwt_console_program(target): shipped program conventions.

@@ -6,4 +6,7 @@ pwt_build
 pwt_display
 pwt_wine_prefix
 mkdir -p "$BUILD/artifacts"
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --no-tests=error "$@"
+# Now and then a Wine process of the shared unit prefix never gets past its start (seen
+# about once in 300 starts under load, the same test passing at once when run again); a
+# test that times out is run once more, and a test that fails for any other reason is not.
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --no-tests=error --repeat after-timeout:2 "$@"
