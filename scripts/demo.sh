@@ -10,4 +10,4 @@ pwt_display
 export WINEPREFIX="$BUILD/wine/demo"
 pwt_wine_prefix
 mkdir -p "$BUILD/artifacts"
-exec python3 "$ROOT/scripts/demo.py" --build "$BUILD" ${HAD_DISPLAY:+--interactive} "$@"
+python3 "$ROOT/scripts/demo.py" --build "$BUILD" ${HAD_DISPLAY:+--interactive} "$@"
