@@ -1,21 +1,24 @@
 // SViewStatus: what the status window's sections show of one status, taken from the
 // status object in one go so that the sections read plain data.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
-enum { VIEW_BLOCK_SIZE = 102 };
+#include "status/StatusData.h"
 
-// Byte offsets in the decoded reply block that the sections read.
+// The sections read a copy of the decoded reply block, at the offsets of its one layout.
+enum { VIEW_BLOCK_SIZE = STATUS_BLOCK_SIZE };
 enum {
-    VIEW_MODE = 14,
-    VIEW_TONER = 21,
-    VIEW_SECOND = 22,
-    VIEW_PAPER_SIZE = 24,
-    VIEW_PAPER_LEVEL = 28,
-    VIEW_TRAY = 32,
-    VIEW_JOB_RELATION = 101,
+    VIEW_MODE = offsetof(StatusDataBlock, mode),
+    VIEW_TONER = BLOCK_TONER_LEVEL,
+    VIEW_SECOND = BLOCK_SECOND_LEVEL,
+    VIEW_PAPER_SIZE = BLOCK_PAPER_SIZE,
+    VIEW_PAPER_LEVEL = BLOCK_PAPER_LEVEL,
+    VIEW_TRAY = BLOCK_TRAY_CODE,
+    VIEW_JOB_RELATION = offsetof(StatusDataBlock, jobRelation),
 };
+static_assert(VIEW_MODE == 14 && VIEW_JOB_RELATION == 101, "the block layout the view was written for");
 
 // Display flag bits the sections read.
 enum : unsigned {
