@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "foundation/Text.h"
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 
 class CPrinterInfo;
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "status/StatusChannels.h"
+
 #define KXAPI_CALL __stdcall
 
 extern "C" {
@@ -44,13 +46,7 @@ enum {
     KX_ERR_PRINTER = -12,
 };
 
-// Channels and their capability bits (low 16 bits of the attributes).
-enum : uint32_t {
-    KX_CHANNEL_STATUS = 0x10000006,
-    KX_CHANNEL_NETWORK = 4,
-    KX_CAP_STATUS = 0x0004,
-    KX_CAP_NETWORK = 0x8000,
-};
+// Channels and their capability bits: status/StatusChannels.h, which the decoding shares.
 
 // KXSetOption: option 3, value the window handle (or a pointer to it); the library then
 // posts WM_KXAPI_READ (lParam = the channel handle) when data can be read on the channel.

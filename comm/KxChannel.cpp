@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-const KxChannelCandidate kStatusChannels[] = {{1, KX_CHANNEL_STATUS}, {0, 0}};
-const KxChannelCandidate kCommandChannels[] = {{1, KX_CHANNEL_STATUS}, {1, KX_CHANNEL_NETWORK}, {0, 0}};
 
 namespace {
 
@@ -14,6 +12,11 @@ uint32_t Read32(const uint8_t* p) {
 }
 
 }  // namespace
+
+uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel) {
+    CKxChannel probe(KX_KIND_PRINTER, printer, channel, KX_CAP_STATUS);
+    return probe.GetChannelInfo();
+}
 
 CKxChannel::CKxChannel(int kind, const char* name, unsigned channel, unsigned requiredBits) : m_kind(kind) {
     if ((kind == KX_KIND_PORT || kind == KX_KIND_PRINTER) && name && IsUsable()) {

@@ -5,13 +5,11 @@
 
 #include "comm/KxApiBinding.h"
 
-// The channels tried, in order, for each purpose; a table ends with status kind 0.
-struct KxChannelCandidate {
-    int statusKind;
-    unsigned number;
-};
-extern const KxChannelCandidate kStatusChannels[];   // (1, 0x10000006), needs 0x0004
-extern const KxChannelCandidate kCommandChannels[];  // (1, 0x10000006), (1, 4)
+#include "status/StatusChannels.h"
+
+// The capability bits of a printer's channel, asked on a channel of its own so that the
+// polling thread's open channels are left alone; 0 when unknown.
+uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel);
 
 class CKxChannel : public CKxApiClient {
 public:

@@ -13,6 +13,7 @@
 #include "foundation/Text.h"
 #include "foundation/Trace.h"
 #include "resources/pwtres.h"
+#include "status/StatusEnvironmentWin32.h"
 
 CStatusThread::CStatusThread() { m_wake.Attach(::CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
 
@@ -27,6 +28,8 @@ int CStatusThread::Initialize(CPrinterInfo* printer) {
     CTraceScope trace("CStatusThread::Initialize", TRACE_LEVEL_POLL);
     if (m_initState == 0 || !printer) return 0;
     m_printer = printer;
+    // The decoding asks the library for the channel's capabilities through this.
+    CWin32StatusEnvironment::SetChannelProbe(&ProbeChannelCapabilities);
     m_statusCheckErrors = static_cast<int>(
         ::GetPrivateProfileIntA(printer->model, "EnableGetStatusErr", 0, printer->profilePath));
     trace.Write("Status confirmation error support : %d\n", m_statusCheckErrors);

@@ -17,8 +17,6 @@ namespace {
 // A Run value is the program's path and a few options; this leaves room for a long path.
 const DWORD kRunValueSize = 1024;
 
-PreferencesDialogFactory g_factory = nullptr;
-
 const char* RunValueName(const char* printer, const char* port) {
     return printer && *printer ? printer : (port ? port : "");
 }
@@ -52,8 +50,6 @@ int Length(const char* s) { return static_cast<int>(std::strlen(s ? s : "")); }
 
 }  // namespace
 
-void SetPreferencesDialogFactory(PreferencesDialogFactory factory) { g_factory = factory; }
-
 int GetIconProgramPath(const char* model, char* out) {
     out[0] = '\0';
     char driver[PWT_PATH] = "";
@@ -61,18 +57,8 @@ int GetIconProgramPath(const char* model, char* out) {
     return GetProgramPath(out, "Q_SICN", driver, model);
 }
 
-int RunPreferences(const char* printer, const char* model, const char* port, const char* resourcePath) {
-    CTraceScope trace("RunPreferences");
-    if (!g_factory) {
-        trace.Write("no preferences dialog in this build\n");
-        return 1;
-    }
-    std::unique_ptr<CPreferencesDialog> dialog = g_factory(resourcePath, model);
-    if (!dialog) return 1;
-    return RunPreferences(*dialog, printer, model, port);
-}
-
 int RunPreferences(CPreferencesDialog& dialog, const char* printer, const char* model, const char* port) {
+    CTraceScope trace("RunPreferences");
     if (!dialog.IsConstructed()) return 1;
     char driver[PWT_PATH] = "";
     GetDriverName(model, driver);

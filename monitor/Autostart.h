@@ -2,7 +2,6 @@
 // at once after the preferences dialog; plus the clean-up of a model's log-on entries at
 // uninstall. Log-on option files live in the system folder ("Q_L*.tmp").
 #pragma once
-#include <memory>
 
 #define PWT_KEY_RUN "software\\Microsoft\\Windows\\CurrentVersion\\Run"
 
@@ -19,15 +18,8 @@ public:
     virtual int TrayIconEnabled() const = 0;
 };
 
-// Makes the dialog for a model from its resource module. The dialog's library registers
-// one at start; without one the preferences sequence does nothing.
-using PreferencesDialogFactory = std::unique_ptr<CPreferencesDialog> (*)(const char* resourcePath,
-                                                                          const char* model);
-void SetPreferencesDialogFactory(PreferencesDialogFactory factory);
-
 // 0 after OK (the status icon's start is then updated and the program started), 1 after
-// Cancel or when the dialog cannot be made.
-int RunPreferences(const char* printer, const char* model, const char* port, const char* resourcePath);
+// Cancel or when the dialog could not be set up. pwtmon's start sequence makes the dialog.
 int RunPreferences(CPreferencesDialog& dialog, const char* printer, const char* model, const char* port);
 
 // Writes (enabled) or removes the log-on start of the status icon program for a printer

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 
 class CCommSettingsDlg : public CModelessDialog {
 public:

@@ -8,4 +8,5 @@ set(PWT_STATUS_CORE_SOURCES
   StatusSearch.cpp
   StatusObject.cpp
   StatusTextsCore.cpp
-  StatusFields.cpp)
+  StatusFields.cpp
+  StatusChannels.cpp)

@@ -2,8 +2,8 @@
 
 #include "status/StatusEnvironmentWin32.h"
 
-#include "comm/KxChannel.h"
 #include "foundation/PrinterInfo.h"
+#include "status/StatusChannels.h"
 
 int CWin32StatusEnvironment::ChannelKind(uint32_t channel) {
     for (const KxChannelCandidate* c = kStatusChannels; c->statusKind != 0; ++c)
@@ -21,7 +21,9 @@ uint32_t CWin32StatusEnvironment::ChannelCapabilities(uint32_t channel) {
     if (m_capabilitiesGiven) return m_capabilities;
     const CPrinterInfo* info = GetPrinterInfo();
     if (!info || !info->printer[0]) return 0;
-    // A channel of its own, so the polling thread's open channels are left alone.
-    CKxChannel probe(KX_KIND_PRINTER, info->printer, channel, KX_CAP_STATUS);
-    return probe.GetChannelInfo();
+    return s_channelProbe ? s_channelProbe(info->printer, channel) : 0;
 }
+
+CWin32StatusEnvironment::ChannelProbe CWin32StatusEnvironment::s_channelProbe = nullptr;
+
+void CWin32StatusEnvironment::SetChannelProbe(ChannelProbe probe) { s_channelProbe = probe; }

@@ -18,6 +18,10 @@ public:
     void SetAddresses(const std::vector<std::string>& addresses);
     // Stand-in for the capability bits of every channel (no library is asked then).
     void SetCapabilities(uint32_t bits);
+    // How the capability bits of a printer's channel are asked for (the communication
+    // side installs its library's answer before it polls); without one they read 0.
+    using ChannelProbe = uint32_t (*)(const char* printer, uint32_t channel);
+    static void SetChannelProbe(ChannelProbe probe);
     // Another printer's settings (found by name in the local list); an empty name gives
     // no settings key, so every choice reads as missing.
     void SetPrinter(const std::string& printer);
@@ -46,4 +50,5 @@ private:
     uint32_t m_capabilities = 0;
     bool m_printerGiven = false;
     std::string m_printer;
+    static ChannelProbe s_channelProbe;
 };

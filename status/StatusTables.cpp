@@ -1,6 +1,6 @@
 #include "status/StatusTables.h"
 
-#include "comm/KxApiTypes.h"
+#include "status/StatusChannels.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include "window/IconControl.h"
-#include "window/LevelBar.h"
+#include "ui/IconControl.h"
+#include "ui/LevelBar.h"
 #include "window/ViewSection.h"
 
 // True when order places are configured for the driver (the ordering program has

@@ -2,7 +2,7 @@
 
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 
 bool CErrorNotice::SetCode(int code) {
     if (code != m_code) m_shown = false;

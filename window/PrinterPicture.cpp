@@ -1,8 +1,8 @@
 #include "window/PrinterPicture.h"
 
-#include "window/DibLayout.h"
-#include "window/ModelessDialog.h"
-#include "window/Subclass.h"
+#include "ui/DibLayout.h"
+#include "ui/ModelessDialog.h"
+#include "ui/Subclass.h"
 
 CPrinterPicture::~CPrinterPicture() {
     Stop();

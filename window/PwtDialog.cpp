@@ -22,7 +22,7 @@
 #include "resources/pwtres.h"
 #include "status/NotifyItems.h"
 #include "window/DialogRules.h"
-#include "window/TextFit.h"
+#include "ui/TextFit.h"
 #undef SEVERITY_ERROR  // winerror.h's; the status object has its own
 #include "status/StatusInfo.h"
 #include "status/StatusObject.h"

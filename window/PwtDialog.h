@@ -13,7 +13,7 @@
 #include "comm/StatusStopper.h"
 #include "window/DialogView.h"
 #include "window/ErrorNotice.h"
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 #include "window/SoundPlayer.h"
 
 class CPrinterInfo;

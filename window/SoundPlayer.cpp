@@ -9,7 +9,7 @@
 #include "foundation/Registry.h"
 #include "status/NotifyItems.h"
 #include "window/DialogRules.h"
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 
 CSoundPlayer::CSoundPlayer(const char* model) {
     if (!model || !*model) return;

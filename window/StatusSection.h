@@ -7,10 +7,10 @@
 #include <string>
 
 #include "foundation/Text.h"
-#include "window/ArrowButton.h"
-#include "window/IconControl.h"
+#include "ui/ArrowButton.h"
+#include "ui/IconControl.h"
 #include "window/PrinterPicture.h"
-#include "window/ReadOnlyRichEdit.h"
+#include "ui/ReadOnlyRichEdit.h"
 #include "window/ViewSection.h"
 
 class CStatusSection : public CViewSection {

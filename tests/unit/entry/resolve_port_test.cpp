@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "monitor/StartSequence.h"
+#include "pwtmon/StartSequence.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
 #include "monitor/InstanceTable.h"
-#include "monitor/StartSequence.h"
+#include "pwtmon/StartSequence.h"
 
 namespace {
 

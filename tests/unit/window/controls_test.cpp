@@ -11,13 +11,13 @@
 
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
-#include "window/ArrowButton.h"
-#include "window/IconControl.h"
-#include "window/LevelBar.h"
-#include "window/ModelessDialog.h"
+#include "ui/ArrowButton.h"
+#include "ui/IconControl.h"
+#include "ui/LevelBar.h"
+#include "ui/ModelessDialog.h"
 #include "window/PrinterPicture.h"
-#include "window/ReadOnlyRichEdit.h"
-#include "window/TextFit.h"
+#include "ui/ReadOnlyRichEdit.h"
+#include "ui/TextFit.h"
 
 namespace {
 

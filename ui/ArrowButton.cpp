@@ -1,8 +1,8 @@
-#include "window/ArrowButton.h"
+#include "ui/ArrowButton.h"
 
-#include "window/Geometry.h"
-#include "window/ModelessDialog.h"
-#include "window/Subclass.h"
+#include "ui/Geometry.h"
+#include "ui/ModelessDialog.h"
+#include "ui/Subclass.h"
 
 namespace {
 void Frame(HDC dc, int l, int t, int r, int b, int sysColour) {

@@ -1,8 +1,7 @@
-#include "window/IconControl.h"
+#include "ui/IconControl.h"
 
-#include "window/ModelessDialog.h"
-#include "window/PrinterPicture.h"
-#include "window/Subclass.h"
+#include "ui/ModelessDialog.h"
+#include "ui/Subclass.h"
 
 CIconControl::~CIconControl() {
     Stop();
@@ -37,7 +36,7 @@ void CIconControl::SetIcons(const DWORD* entries, int count, int width, int heig
     m_height = height;
     Stop();
     if (m_icons.size() > 1 && m_control) {
-        if (::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr)) m_timer = PICTURE_TIMER_ID;
+        if (::SetTimer(m_control, ICON_CYCLE_TIMER_ID, ICON_CYCLE_MS, nullptr)) m_timer = ICON_CYCLE_TIMER_ID;
     }
     m_index = 0;
     if (!m_icons.empty()) ShowIndex();

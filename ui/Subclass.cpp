@@ -1,4 +1,4 @@
-#include "window/Subclass.h"
+#include "ui/Subclass.h"
 
 WNDPROC SubclassControl(HWND control, void* object, WNDPROC proc) {
     if (!control || !::IsWindow(control)) return nullptr;

@@ -1,6 +1,6 @@
-#include "window/LevelBar.h"
+#include "ui/LevelBar.h"
 
-#include "window/Subclass.h"
+#include "ui/Subclass.h"
 
 namespace {
 RECT ToRect(const SRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }

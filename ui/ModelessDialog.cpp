@@ -1,8 +1,8 @@
-#include "window/ModelessDialog.h"
+#include "ui/ModelessDialog.h"
 
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
-#include "window/Geometry.h"
+#include "ui/Geometry.h"
 
 HMODULE LanguageModule() {
     CPrinterInfo* info = GetPrinterInfo();

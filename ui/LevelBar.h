@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "window/Geometry.h"
+#include "ui/Geometry.h"
 
 class CLevelBar {
 public:

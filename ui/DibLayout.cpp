@@ -1,4 +1,4 @@
-#include "window/DibLayout.h"
+#include "ui/DibLayout.h"
 
 #include <cstdint>
 

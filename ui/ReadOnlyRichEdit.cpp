@@ -1,10 +1,10 @@
-#include "window/ReadOnlyRichEdit.h"
+#include "ui/ReadOnlyRichEdit.h"
 
 #include <richedit.h>
 
 #include <cstring>
 
-#include "window/Geometry.h"
+#include "ui/Geometry.h"
 
 CReadOnlyRichEdit::~CReadOnlyRichEdit() {
     if (m_control && ::IsWindow(m_control) &&

@@ -1,4 +1,4 @@
-#include "window/TextFitCore.h"
+#include "ui/TextFitCore.h"
 
 int FitTextCore(std::string& text, int width, const TextMeasure& measure, const CharBefore& before) {
     std::string copy = text;

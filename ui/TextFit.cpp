@@ -1,9 +1,9 @@
-#include "window/TextFit.h"
+#include "ui/TextFit.h"
 
 #include <cstring>
 #include <string>
 
-#include "window/TextFitCore.h"
+#include "ui/TextFitCore.h"
 
 namespace {
 class CSelectFont {

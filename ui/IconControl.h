@@ -5,6 +5,8 @@
 
 #include <vector>
 
+enum { ICON_CYCLE_TIMER_ID = 20, ICON_CYCLE_MS = 500 };
+
 class CIconControl {
 public:
     CIconControl() = default;

@@ -1,4 +1,4 @@
-#include "monitor/StartSequence.h"
+#include "pwtmon/StartSequence.h"
 
 #include <shellapi.h>
 #include <winspool.h>
@@ -14,6 +14,7 @@
 #include "monitor/Autostart.h"
 #include "monitor/InstanceTable.h"
 #include "monitor/MonitoredPrinters.h"
+#include "prefs/PwtEnvDlg.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ int RunStartSequence(HINSTANCE instance, const char* commandLine) {
     }
     PublishPrinterInfo(&info);
     if (options.preferences) {
-        RunPreferences(info.printer, info.model, info.port, info.resourcePath);
+        CPwtEnvDlg dialog(info.resourcePath, info.model, nullptr);
+        RunPreferences(dialog, info.printer, info.model, info.port);
     } else {
         ProcExecute(options, info, options.monitor ? 5 : 1);
     }

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "monitor/StartSequence.h"
+#include "pwtmon/StartSequence.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     return RunStartSequence(instance, commandLine);

@@ -5,7 +5,7 @@
 #include "foundation/PrinterInfo.h"
 #include "foundation/Trace.h"
 #include "monitor/Monitor.h"
-#include "monitor/StartSequence.h"
+#include "pwtmon/StartSequence.h"
 #include "window/PwtDialog.h"
 
 int ProcExecute(CCommandLine& options, CPrinterInfo& info, int role) {

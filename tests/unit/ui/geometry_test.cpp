@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "window/DibLayout.h"
-#include "window/Geometry.h"
-#include "window/TextFitCore.h"
+#include "ui/DibLayout.h"
+#include "ui/Geometry.h"
+#include "ui/TextFitCore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/Geometry.h"
+#include "ui/Geometry.h"
 
 #include <cstring>
 
