@@ -12,9 +12,9 @@
 #include "foundation/Registry.h"
 #include "foundation/Text.h"
 #include "foundation/Trace.h"
-#include "order/FitText.h"
 #include "order/UninstallWatcher.h"
 #include "resources/pwtres.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -41,60 +41,30 @@ void StartWithOptionFile(HWND owner, const char* program, CCommandLine& options)
 }  // namespace
 
 void FitButtonText(HWND control) {
-    char caption[MAX_PATH] = "";
-    ::GetWindowTextA(control, caption, sizeof caption);
-    RECT client;
-    if (!::GetClientRect(control, &client)) return;
-    const int width = (client.right - client.left) - 2 * ::GetSystemMetrics(SM_CXEDGE);
-    HDC dc = ::GetDC(control);
-    if (!dc) return;
-    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
-    auto measure = [dc](const std::string& text) {
-        SIZE size = {0, 0};
-        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
-    auto lead = [](unsigned char c) { return ::IsDBCSLeadByte(c) != FALSE; };
-    std::string fitted = FitText(caption, width, measure, lead);
-    if (old) ::SelectObject(dc, old);
-    ::ReleaseDC(control, dc);
-    if (fitted != caption) ::SetWindowTextA(control, fitted.c_str());
+    // The button's edges take their width off the caption's room.
+    FitControlText(control, 2 * ::GetSystemMetrics(SM_CXEDGE), kCaptionFit);
 }
 
 COrderDialog::COrderDialog(const char* printer, int popupMode, bool anotherRunning, CUninstallWatcher* watcher)
-    : m_popupMode(popupMode), m_anotherRunning(anotherRunning), m_watcher(watcher) {
+    : CDialog(IDD_ORDER, nullptr), m_popupMode(popupMode), m_anotherRunning(anotherRunning), m_watcher(watcher) {
     std::snprintf(m_printer, sizeof m_printer, "%s", printer ? printer : "");
 }
 
 INT_PTR COrderDialog::Run(HMODULE languageModule) {
     CTraceScope trace("COrderDialog::Run");
-    INT_PTR result = ::DialogBoxParamA(languageModule, MAKEINTRESOURCEA(IDD_ORDER), nullptr, DialogProc,
-                                       reinterpret_cast<LPARAM>(this));
+    if (!languageModule) return -1;
+    SetModule(languageModule);
+    INT_PTR result = RunModal();
     trace.Write("dialog ended with %d\n", static_cast<int>(result));
     return result;
 }
 
-INT_PTR CALLBACK COrderDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    COrderDialog* self;
-    if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<COrderDialog*>(lParam);
-        self->m_window = window;
-        ::SetWindowLongPtrA(window, DWLP_USER, lParam);
-    } else {
-        self = reinterpret_cast<COrderDialog*>(::GetWindowLongPtrA(window, DWLP_USER));
-    }
-    if (!self) return FALSE;
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind through user32; the dialog is of no use in an unknown state.
-        ::EndDialog(window, 0);
-        return TRUE;
-    }
+INT_PTR COrderDialog::OnDialogFailure(HWND window) {
+    ::EndDialog(window, 0);
+    return TRUE;
 }
 
-INT_PTR COrderDialog::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR COrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
         bool focusSet = false;
@@ -146,7 +116,7 @@ bool COrderDialog::OnInitDialog(bool* focusSet) {
     }
     settings.Close();
 
-    CentreOnScreen();
+    CentreWindow(m_window, CENTRE_ON_WORK_AREA, SWP_SHOWWINDOW);
     ::SetForegroundWindow(m_window);
 
     if (m_printer[0]) {
@@ -176,18 +146,6 @@ bool COrderDialog::OnInitDialog(bool* focusSet) {
         return false;
     }
     return true;
-}
-
-void COrderDialog::CentreOnScreen() {
-    RECT area, rect;
-    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
-        area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
-    ::GetWindowRect(m_window, &rect);
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    const int x = area.left + ((area.right - area.left) - w) / 2;
-    const int y = area.top + ((area.bottom - area.top) - h) / 2;
-    ::SetWindowPos(m_window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void COrderDialog::BringFirstDialogForward() {

@@ -3,24 +3,25 @@
 #include <windows.h>
 
 #include "order/OrderInfo.h"
+#include "ui/Dialog.h"
 
 class CUninstallWatcher;
 
-class COrderDialog {
+class COrderDialog : public CDialog {
 public:
     // popupMode 1: the dialog pops up by itself and respects the user's switch; 0: the
     // user asked for it. anotherRunning: a dialog for the printer is already open.
     COrderDialog(const char* printer, int popupMode, bool anotherRunning, CUninstallWatcher* watcher);
-    COrderDialog(const COrderDialog&) = delete;
-    COrderDialog& operator=(const COrderDialog&) = delete;
 
     // Runs the dialog modally without owner from the language module; the dialog's
     // result, 0 when it ended during its initialisation, -1 when it could not be made.
     INT_PTR Run(HMODULE languageModule);
 
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Nothing may unwind through user32; the dialog is of no use in an unknown state.
+    INT_PTR OnDialogFailure(HWND window) override;
     // False when the dialog has to end at once.
     bool OnInitDialog(bool* focusSet);
     void FillList();
@@ -28,9 +29,7 @@ private:
     void OnRunProgram();
     void OnPopupSwitch();
     void BringFirstDialogForward();
-    void CentreOnScreen();
 
-    HWND m_window = nullptr;
     char m_printer[320];
     int m_popupMode;
     bool m_anotherRunning;

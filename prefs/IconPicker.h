@@ -6,8 +6,9 @@
 #include <commctrl.h>
 
 #include "prefs/IconPickerLayout.h"
+#include "ui/Subclass.h"
 
-class CIconPicker {
+class CIconPicker : public CSubclassedControl {
 public:
     CIconPicker() = default;
     ~CIconPicker();
@@ -30,21 +31,19 @@ public:
     void SetSelectedIndex(int index) { m_selected = index; }
     int GetSelectedIndex() const { return m_selected; }
     bool HasFocusFlag() const { return m_focus != 0; }
-    HWND GetWindow() const { return m_window; }
+    HWND GetWindow() const { return m_control; }
     int IconCount() const;
 
     // Draws the frames and icons into dc; nothing unless enabled.
     void Paint(HDC dc);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Refresh();
     void ApplyPlaces();
     bool PlacesLost() const;
 
     HIMAGELIST m_images = nullptr;
-    HWND m_window = nullptr;
-    WNDPROC m_previous = nullptr;
     int m_enabled = 0;
     int m_selected = 0;
     int m_focus = 0;

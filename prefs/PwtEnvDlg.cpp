@@ -88,7 +88,8 @@ namespace {
 CPrefsSystem g_realSystem;
 }  // namespace
 
-CPwtEnvDlg::CPwtEnvDlg(const char* resourcePath, const char* model, HWND owner) : m_owner(owner) {
+CPwtEnvDlg::CPwtEnvDlg(const char* resourcePath, const char* model, HWND owner) : CDialog(IDD_PREFERENCES, owner) {
+    m_centreOnScreen = true;
     CTraceScope trace("CPwtEnvDlg::CPwtEnvDlg");
     m_system = &g_realSystem;
     CopyText(m_model, sizeof m_model, model);
@@ -108,6 +109,7 @@ CPwtEnvDlg::CPwtEnvDlg(const char* resourcePath, const char* model, HWND owner) 
         ShowResourceMessage(owner, m_resourceModule, IDS_PROFILE_MISSING);
         return;
     }
+    SetModule(m_resourceModule);
     m_constructed = 1;
 }
 
@@ -145,8 +147,7 @@ int CPwtEnvDlg::DoModal() {
     if (!m_constructed) return IDCANCEL;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
-    const INT_PTR result = ::DialogBoxParamA(m_resourceModule, MAKEINTRESOURCEA(IDD_PREFERENCES), m_owner,
-                                             &CPwtEnvDlg::DialogProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR result = RunModal();
     trace.Write("DialogBoxParam : %d\n", static_cast<int>(result));
     return result == IDOK ? IDOK : IDCANCEL;
 }
@@ -158,34 +159,6 @@ int CPwtEnvDlg::ShowResourceMessage(HWND owner, HMODULE module, UINT id) {
     ::LoadStringA(module, IDS_CAPTION, caption, sizeof caption);
     ::LoadStringA(module, id, text, sizeof text);
     return ::MessageBoxA(owner, text, caption, MB_OK);
-}
-
-void CPwtEnvDlg::CenterWindowOnScreen(HWND window) {
-    RECT r;
-    if (!window || !::GetWindowRect(window, &r)) return;
-    const short x = static_cast<short>((::GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
-    const short y = static_cast<short>((::GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
-    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-INT_PTR CALLBACK CPwtEnvDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CPwtEnvDlg* dialog;
-    if (message == WM_INITDIALOG) {
-        dialog = reinterpret_cast<CPwtEnvDlg*>(lParam);
-        ::SetWindowLongPtrA(window, DWLP_USER, lParam);
-        if (dialog) dialog->m_window = window;
-    } else {
-        dialog = reinterpret_cast<CPwtEnvDlg*>(::GetWindowLongPtrA(window, DWLP_USER));
-    }
-    if (!dialog) return FALSE;
-    // Nothing may unwind through user32.
-    try {
-        const INT_PTR result = dialog->HandleMessage(message, wParam, lParam);
-        if (message == WM_NCDESTROY) ::SetWindowLongPtrA(window, DWLP_USER, 0);
-        return result;
-    } catch (...) {
-        return FALSE;
-    }
 }
 
 INT_PTR CALLBACK CPwtEnvDlg::ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -201,11 +174,12 @@ INT_PTR CALLBACK CPwtEnvDlg::ProgressProc(HWND window, UINT message, WPARAM wPar
     }
 }
 
-INT_PTR CPwtEnvDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+// Before the dialog is centred and initialised.
+void CPwtEnvDlg::OnAttach(HWND window) { m_picker.Attach(::GetDlgItem(window, IDC_TRAY_PICKER)); }
+
+INT_PTR CPwtEnvDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        m_picker.Attach(::GetDlgItem(m_window, IDC_TRAY_PICKER));
-        CenterWindowOnScreen(m_window);
         return OnInitDialog();
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -557,7 +531,7 @@ void CPwtEnvDlg::OnOK() {
         m_progress = ::CreateDialogParamA(m_resourceModule, MAKEINTRESOURCEA(IDD_PROGRESS), m_window,
                                           &CPwtEnvDlg::ProgressProc, 0);
         if (m_progress) {
-            CenterWindowOnScreen(m_progress);
+            CentreWindow(m_progress);
             ::ShowWindow(m_progress, SW_SHOW);
         }
         return;

@@ -11,6 +11,7 @@
 #include "prefs/ControlRelay.h"
 #include "prefs/IconPicker.h"
 #include "prefs/NotifyList.h"
+#include "ui/Dialog.h"
 
 // What the dialog asks of the running system, replaceable so that tests can play an
 // administrator or a terminal server.
@@ -23,7 +24,7 @@ public:
     virtual int Platform();
 };
 
-class CPwtEnvDlg : public CPreferencesDialog {
+class CPwtEnvDlg : public CPreferencesDialog, public CDialog {
 public:
     // Loads the resource module and looks the model's profile up; a message tells the user
     // when either fails, and the object then stays unconstructed.
@@ -47,16 +48,15 @@ public:
     int GetTrayIconSelected() const { return m_trayIconSelected; }
     int GetSoundEnabled() const { return m_soundEnable; }
     int GetSharingEnabled() const { return m_shareEnable; }
-    HWND GetWindow() const { return m_window; }
 
     // Caption string 1100, text `id`; 0 without a module or a number.
     static int ShowResourceMessage(HWND owner, HMODULE module, UINT id);
-    static void CenterWindowOnScreen(HWND window);
+
+    void OnAttach(HWND window) override;
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     BOOL OnInitDialog();
     int GetFromReg();
@@ -86,9 +86,7 @@ private:
     HMODULE m_resourceModule = nullptr;
     int m_trayIconSelected = 0;
     CControlRelay m_AgentControlDll;
-    HWND m_window = nullptr;
     HWND m_progress = nullptr;
-    HWND m_owner = nullptr;
     int m_noSound = 1;
     int m_constructed = 0;
     char m_model[260] = "";

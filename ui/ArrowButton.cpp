@@ -1,5 +1,6 @@
 #include "ui/ArrowButton.h"
 
+#include "ui/Gdi.h"
 #include "ui/Geometry.h"
 #include "ui/ModelessDialog.h"
 #include "ui/Subclass.h"
@@ -23,16 +24,7 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, int sysColour) {
 }
 }  // namespace
 
-CArrowButton::~CArrowButton() { UnsubclassControl(m_control, WindowProc, m_previous); }
-
-BOOL CArrowButton::Attach(HWND control) {
-    if (m_control) return FALSE;
-    WNDPROC previous = SubclassControl(control, this, WindowProc);
-    if (!previous) return FALSE;
-    m_control = control;
-    m_previous = previous;
-    return TRUE;
-}
+CArrowButton::~CArrowButton() { Detach(); }
 
 void CArrowButton::SetText(UINT stringId) {
     CText text;
@@ -115,10 +107,8 @@ void CArrowButton::Draw(const DRAWITEMSTRUCT* item) {
     }
 }
 
-LRESULT CALLBACK CArrowButton::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CArrowButton* self = SubclassObject<CArrowButton>(window);
-    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+LRESULT CArrowButton::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // The owner draws this button, so it must hear about focus changes to redraw it.
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) ::InvalidateRect(::GetParent(window), nullptr, FALSE);
-    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+    return CallPrevious(window, message, wParam, lParam);
 }

@@ -4,29 +4,26 @@
 #include <windows.h>
 
 #include "foundation/Text.h"
+#include "ui/Subclass.h"
 
-class CArrowButton {
+class CArrowButton : public CSubclassedControl {
 public:
     CArrowButton() = default;
     ~CArrowButton();
     CArrowButton(const CArrowButton&) = delete;
     CArrowButton& operator=(const CArrowButton&) = delete;
 
-    BOOL Attach(HWND control);
-    HWND GetControl() const { return m_control; }
     void SetModule(HMODULE module) { m_module = module; }
     void SetText(UINT stringId);
     void SetGeometry(int arrowWidth, int arrowHeight, int leftMargin);
     void Draw(const DRAWITEMSTRUCT* item);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND m_control = nullptr;
     int m_leftMargin = 0;
     int m_arrowHeight = 0;
     int m_arrowWidth = 0;
     CText m_text;
     HMODULE m_module = nullptr;
-    WNDPROC m_previous = nullptr;
 };

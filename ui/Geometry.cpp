@@ -72,10 +72,14 @@ SArrowParts ComputeArrowParts(const SRect& item, int arrowWidth, int arrowHeight
     return a;
 }
 
-SPoint CentreOnScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
-    int x = (static_cast<short>(screenWidth) - windowWidth) / 2;
-    int y = (static_cast<short>(screenHeight) - windowHeight) / 2;
+SPoint CentreInArea(const SRect& area, int windowWidth, int windowHeight) {
+    int x = area.left + (static_cast<short>(area.Width()) - windowWidth) / 2;
+    int y = area.top + (static_cast<short>(area.Height()) - windowHeight) / 2;
     return {static_cast<short>(x), static_cast<short>(y)};
+}
+
+SPoint CentreOnScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+    return CentreInArea({0, 0, screenWidth, screenHeight}, windowWidth, windowHeight);
 }
 
 SFontChoice ChooseReplacementFont(const char* templateFace, int templateHeight, int dialogDpiY, int stockHeight) {

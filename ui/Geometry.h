@@ -54,8 +54,10 @@ struct SArrowParts {
 
 SArrowParts ComputeArrowParts(const SRect& item, int arrowWidth, int arrowHeight, int leftMargin, bool pressed);
 
-// Top-left that centres a window on the screen; the screen size is taken as a signed
-// 16-bit value and the result is cut to 16 bits, as the window manager of old did.
+// Top-left that centres a window in an area (the screen, the work area); the area's size
+// is taken as a signed 16-bit value and the result is cut to 16 bits, as the window
+// manager of old did.
+SPoint CentreInArea(const SRect& area, int windowWidth, int windowHeight);
 SPoint CentreOnScreen(int screenWidth, int screenHeight, int windowWidth, int windowHeight);
 
 // The replacement font of a dialog on a double-byte system. faceReplaced is false when the

@@ -5,7 +5,7 @@
 
 CIconControl::~CIconControl() {
     Stop();
-    UnsubclassControl(m_control, WindowProc, m_previous);
+    Detach();
     // The control may still show the icon while the dialog is torn down; it is only
     // destroyed once the control is gone or no longer holds it.
     if (m_shown && (!m_control || !::IsWindow(m_control))) ::DestroyIcon(m_shown);
@@ -15,14 +15,6 @@ CIconControl::~CIconControl() {
     }
 }
 
-BOOL CIconControl::Attach(HWND control) {
-    if (m_control) return FALSE;
-    WNDPROC previous = SubclassControl(control, this, WindowProc);
-    if (!previous) return FALSE;
-    m_control = control;
-    m_previous = previous;
-    return TRUE;
-}
 
 void CIconControl::Stop() {
     if (m_timer && m_control) ::KillTimer(m_control, m_timer);
@@ -58,16 +50,14 @@ void CIconControl::ShowIndex() {
     m_shown = icon;
 }
 
-LRESULT CALLBACK CIconControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CIconControl* self = SubclassObject<CIconControl>(window);
-    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
-    if (message == WM_TIMER && self->m_timer && wParam == self->m_timer) {
-        if (self->GetCount() >= 2) {
-            self->m_index = (self->m_index + 1) % self->GetCount();
-            self->ShowIndex();
+LRESULT CIconControl::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && m_timer && wParam == m_timer) {
+        if (GetCount() >= 2) {
+            m_index = (m_index + 1) % GetCount();
+            ShowIndex();
             ::InvalidateRect(window, nullptr, TRUE);
         }
         return 0;
     }
-    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+    return CallPrevious(window, message, wParam, lParam);
 }

@@ -5,17 +5,17 @@
 
 #include <vector>
 
+#include "ui/Subclass.h"
+
 enum { ICON_CYCLE_TIMER_ID = 20, ICON_CYCLE_MS = 500 };
 
-class CIconControl {
+class CIconControl : public CSubclassedControl {
 public:
     CIconControl() = default;
     ~CIconControl();
     CIconControl(const CIconControl&) = delete;
     CIconControl& operator=(const CIconControl&) = delete;
 
-    BOOL Attach(HWND control);
-    HWND GetControl() const { return m_control; }
     void SetModule(HMODULE module) { m_module = module; }
     // The low 16 bits of each entry are an icon ID. Width and height 0: the icon's own size.
     void SetIcons(const DWORD* entries, int count, int width = 0, int height = 0);
@@ -28,17 +28,15 @@ public:
     bool IsCycling() const { return m_timer != 0; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowIndex();
     void Stop();
 
-    HWND m_control = nullptr;
     UINT_PTR m_timer = 0;
     HMODULE m_module = nullptr;
     std::vector<DWORD> m_icons;
     int m_index = 0;
     int m_width = 0;
     int m_height = 0;
-    WNDPROC m_previous = nullptr;
     HICON m_shown = nullptr;  // the icon this control set last; destroyed when replaced
 };

@@ -17,14 +17,10 @@ void FillSolid(HDC dc, const RECT& rc, COLORREF colour) {
 
 CLevelBar::CLevelBar() : m_fill(::GetSysColor(COLOR_WINDOWTEXT)), m_emptyColour(::GetSysColor(COLOR_WINDOW)) {}
 
-CLevelBar::~CLevelBar() { UnsubclassControl(m_control, WindowProc, m_previous); }
+CLevelBar::~CLevelBar() { Detach(); }
 
 BOOL CLevelBar::Attach(HWND control) {
-    if (m_control) return FALSE;
-    WNDPROC previous = SubclassControl(control, this, WindowProc);
-    if (!previous) return FALSE;
-    m_control = control;
-    m_previous = previous;
+    if (!CSubclassedControl::Attach(control)) return FALSE;
     TakeClientRect();
     Recompute();
     return TRUE;
@@ -66,17 +62,15 @@ void CLevelBar::Paint(HDC dc) {
     FillSolid(dc, m_filledRect, m_fill);
 }
 
-LRESULT CALLBACK CLevelBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CLevelBar* self = SubclassObject<CLevelBar>(window);
-    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+LRESULT CLevelBar::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(window, &ps);
         if (dc) {
             // The control draws its own frame first; the bar goes over its client area.
-            ::CallWindowProcA(self->m_previous, window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-            self->Paint(dc);
+            CallPrevious(window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+            Paint(dc);
         }
         ::EndPaint(window, &ps);
         return 0;
@@ -84,52 +78,45 @@ LRESULT CALLBACK CLevelBar::WindowProc(HWND window, UINT message, WPARAM wParam,
     case WM_ERASEBKGND:
         return 1;  // Paint covers the whole client area
     case WM_SIZE:
-        if (self->TakeClientRect()) self->Changed(TRUE);
+        if (TakeClientRect()) Changed(TRUE);
         break;
     default:
         break;
     }
-    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+    return CallPrevious(window, message, wParam, lParam);
 }
 
 CMaskedLevelBar::~CMaskedLevelBar() {
-    if (m_memory) {
-        if (m_firstSelected) ::SelectObject(m_memory, m_firstSelected);
-        ::DeleteDC(m_memory);
-    }
-    if (m_composition) ::DeleteObject(m_composition);
-    if (m_mask) ::DeleteObject(m_mask);
-    if (m_image) ::DeleteObject(m_image);
+    if (m_memory && m_firstSelected) ::SelectObject(m_memory.Get(), m_firstSelected);
 }
 
 HBITMAP CMaskedLevelBar::SetImage(HBITMAP image, int width, int height, COLORREF transparent) {
     if (!m_control || !image || width <= 0 || height <= 0) return nullptr;
     if (!m_memory) {
-        HDC screen = ::GetDC(m_control);
+        CWindowDC screen(m_control);
         if (!screen) return nullptr;
-        m_memory = ::CreateCompatibleDC(screen);
-        m_composition = ::CreateCompatibleBitmap(screen, width, height);
-        ::ReleaseDC(m_control, screen);
+        m_memory.Reset(::CreateCompatibleDC(screen.Get()));
+        m_composition.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
         if (!m_memory || !m_composition) return nullptr;
-        m_firstSelected = ::SelectObject(m_memory, m_composition);
+        m_firstSelected = ::SelectObject(m_memory.Get(), m_composition.Get());
     }
-    HBITMAP previous = m_image;
-    m_image = image;
+    HBITMAP previous = m_image.Detach();
+    m_image.Reset(image);
     m_imageWidth = width;
     m_imageHeight = height;
 
     // Pixels of the transparent colour become white in the mask, all others black.
-    if (m_mask) ::DeleteObject(m_mask);
-    m_mask = ::CreateBitmap(width, height, 1, 1, nullptr);
-    HDC maskDc = ::CreateCompatibleDC(m_memory);
-    if (maskDc && m_mask) {
-        CSelectObject selectMask(maskDc, m_mask);
-        CSelectObject selectImage(m_memory, m_image);
-        ::SetBkColor(m_memory, transparent);
-        ::BitBlt(maskDc, 0, 0, width, height, m_memory, 0, 0, SRCCOPY);
+    m_mask.Reset(::CreateBitmap(width, height, 1, 1, nullptr));
+    {
+        CMemoryDC maskDc(::CreateCompatibleDC(m_memory.Get()));
+        if (maskDc && m_mask) {
+            CSelectObject selectMask(maskDc.Get(), m_mask.Get());
+            CSelectObject selectImage(m_memory.Get(), m_image.Get());
+            ::SetBkColor(m_memory.Get(), transparent);
+            ::BitBlt(maskDc.Get(), 0, 0, width, height, m_memory.Get(), 0, 0, SRCCOPY);
+        }
     }
-    if (maskDc) ::DeleteDC(maskDc);
-    ::SelectObject(m_memory, m_composition);
+    ::SelectObject(m_memory.Get(), m_composition.Get());
 
     SetClientSize(m_control, width, height);
     TakeClientRect();
@@ -157,26 +144,26 @@ void CMaskedLevelBar::SetLevel(int level, BOOL redraw) {
 void CMaskedLevelBar::Compose() {
     if (!m_memory || !m_composition || !m_image || !m_mask) return;
     // The empty flag is not looked at: even the lowest level shows one column.
-    FillSolid(m_memory, m_filledRect, m_fill);
-    FillSolid(m_memory, m_emptyRect, m_emptyColour);
-    HDC source = ::CreateCompatibleDC(m_memory);
+    HDC memory = m_memory.Get();
+    FillSolid(memory, m_filledRect, m_fill);
+    FillSolid(memory, m_emptyRect, m_emptyColour);
+    CMemoryDC source(::CreateCompatibleDC(memory));
     if (!source) return;
     // A monochrome source is expanded with the destination's text (0) and background (1) colours.
-    ::SetTextColor(m_memory, RGB(0, 0, 0));
-    ::SetBkColor(m_memory, RGB(255, 255, 255));
+    ::SetTextColor(memory, RGB(0, 0, 0));
+    ::SetBkColor(memory, RGB(255, 255, 255));
     {
-        CSelectObject select(source, m_image);
-        ::BitBlt(m_memory, 0, 0, m_imageWidth, m_imageHeight, source, 0, 0, SRCINVERT);
+        CSelectObject select(source.Get(), m_image.Get());
+        ::BitBlt(memory, 0, 0, m_imageWidth, m_imageHeight, source.Get(), 0, 0, SRCINVERT);
     }
     {
-        CSelectObject select(source, m_mask);
-        ::BitBlt(m_memory, 0, 0, m_imageWidth, m_imageHeight, source, 0, 0, SRCAND);
+        CSelectObject select(source.Get(), m_mask.Get());
+        ::BitBlt(memory, 0, 0, m_imageWidth, m_imageHeight, source.Get(), 0, 0, SRCAND);
     }
     {
-        CSelectObject select(source, m_image);
-        ::BitBlt(m_memory, 0, 0, m_imageWidth, m_imageHeight, source, 0, 0, SRCINVERT);
+        CSelectObject select(source.Get(), m_image.Get());
+        ::BitBlt(memory, 0, 0, m_imageWidth, m_imageHeight, source.Get(), 0, 0, SRCINVERT);
     }
-    ::DeleteDC(source);
 }
 
 void CMaskedLevelBar::Paint(HDC dc) {
@@ -184,5 +171,5 @@ void CMaskedLevelBar::Paint(HDC dc) {
         CLevelBar::Paint(dc);
         return;
     }
-    ::BitBlt(dc, 0, 0, m_imageWidth, m_imageHeight, m_memory, 0, 0, SRCCOPY);
+    ::BitBlt(dc, 0, 0, m_imageWidth, m_imageHeight, m_memory.Get(), 0, 0, SRCCOPY);
 }

@@ -3,9 +3,11 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/Gdi.h"
 #include "ui/Geometry.h"
+#include "ui/Subclass.h"
 
-class CLevelBar {
+class CLevelBar : public CSubclassedControl {
 public:
     CLevelBar();
     virtual ~CLevelBar();
@@ -13,7 +15,6 @@ public:
     CLevelBar& operator=(const CLevelBar&) = delete;
 
     BOOL Attach(HWND control);
-    HWND GetControl() const { return m_control; }
     void SetFillColor(COLORREF colour, BOOL redraw);
     void SetEmptyColor(COLORREF colour, BOOL redraw);
     void SetOrientation(int orientation, BOOL redraw);
@@ -31,10 +32,8 @@ protected:
     virtual void Recompute();
     void Changed(BOOL redraw);
     bool TakeClientRect();
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND m_control = nullptr;
-    WNDPROC m_previous = nullptr;
     int m_maximum = 100;
     int m_minimum = 0;
     int m_orientation = LEVEL_FROM_LEFT;
@@ -67,9 +66,9 @@ protected:
     int m_rightMargin = 0;
     int m_imageHeight = 0;
     int m_imageWidth = 0;
-    HBITMAP m_mask = nullptr;
-    HBITMAP m_image = nullptr;
-    HBITMAP m_composition = nullptr;
-    HGDIOBJ m_firstSelected = nullptr;
-    HDC m_memory = nullptr;
+    CBitmap m_mask;
+    CBitmap m_image;
+    CBitmap m_composition;
+    HGDIOBJ m_firstSelected = nullptr;  // what m_memory held before the composition
+    CMemoryDC m_memory;  // after the bitmaps, so that it goes before they do
 };

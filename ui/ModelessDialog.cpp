@@ -1,27 +1,12 @@
 #include "ui/ModelessDialog.h"
 
-#include "foundation/PrinterInfo.h"
-#include "foundation/Text.h"
 #include "ui/Geometry.h"
 
-HMODULE LanguageModule() {
-    CPrinterInfo* info = GetPrinterInfo();
-    if (info && info->resourceModule) return info->resourceModule;
-    return CText::DefaultModule();
+CModelessDialog::CModelessDialog(WORD templateId, HWND owner) : CDialog(templateId, owner) {
+    m_replaceFont = true;
+    m_centreOnScreen = true;
 }
 
-CModelessDialog::CModelessDialog(WORD templateId, HWND owner) : m_owner(owner), m_templateId(templateId) {}
-
-CModelessDialog::~CModelessDialog() {
-    if (m_window && ::IsWindow(m_window)) {
-        ::SetWindowLongPtrA(m_window, DWLP_USER, 0);
-        ::DestroyWindow(m_window);
-    }
-    if (m_font) ::DeleteObject(m_font);
-}
-
-INT_PTR CModelessDialog::DialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-void CModelessDialog::OnAttach(HWND) {}
 BOOL CModelessDialog::PreTranslateMessage(MSG*) { return FALSE; }
 
 int CModelessDialog::Run() {
@@ -34,7 +19,7 @@ int CModelessDialog::Run() {
         ::EnableWindow(m_owner, FALSE);
         ownerDisabled = true;
     }
-    ::CreateDialogParamA(m_module, MAKEINTRESOURCEA(m_templateId), m_owner, ToolkitDialogProc,
+    ::CreateDialogParamA(m_module, MAKEINTRESOURCEA(m_templateId), m_owner, DialogThunk,
                          reinterpret_cast<LPARAM>(this));
 
     MSG msg;
@@ -53,59 +38,6 @@ int CModelessDialog::Run() {
     if (ownerDisabled && ::IsWindow(m_owner)) ::EnableWindow(m_owner, TRUE);
     if (m_window) ::DestroyWindow(m_window);
     return quitCode;
-}
-
-namespace {
-BOOL CALLBACK SetFontOnChild(HWND child, LPARAM font) {
-    ::SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-    return TRUE;
-}
-
-INT_PTR SafeDialogProc(CModelessDialog* dialog, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Nothing may unwind through user32.
-    try {
-        return dialog->DialogProc(window, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
-}
-}  // namespace
-
-INT_PTR CALLBACK CModelessDialog::ToolkitDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* dialog = reinterpret_cast<CModelessDialog*>(lParam);
-        if (!dialog) return FALSE;
-        dialog->m_window = window;
-        try {
-            dialog->OnAttach(window);
-        } catch (...) {
-        }
-        ::SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(dialog));
-        dialog->m_font = ReplaceDialogFont(window);
-        if (dialog->m_font) ::EnumChildWindows(window, SetFontOnChild, reinterpret_cast<LPARAM>(dialog->m_font));
-        RECT rc;
-        if (::GetWindowRect(window, &rc)) {
-            SPoint at = CentreOnScreen(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
-                                       rc.right - rc.left, rc.bottom - rc.top);
-            ::SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        return SafeDialogProc(dialog, window, message, wParam, lParam);
-    }
-
-    auto* dialog = reinterpret_cast<CModelessDialog*>(::GetWindowLongPtrA(window, DWLP_USER));
-    if (!dialog) return FALSE;
-    if (message == WM_DESTROY) {
-        if (dialog->m_font) {
-            ::DeleteObject(dialog->m_font);
-            dialog->m_font = nullptr;
-        }
-        dialog->m_window = nullptr;
-        INT_PTR result = SafeDialogProc(dialog, window, message, wParam, lParam);
-        // Later messages (WM_NCDESTROY) must not reach an object that may be gone by then.
-        ::SetWindowLongPtrA(window, DWLP_USER, 0);
-        return result;
-    }
-    return SafeDialogProc(dialog, window, message, wParam, lParam);
 }
 
 HFONT ReplaceDialogFont(HWND dialog) {

@@ -7,28 +7,11 @@
 #include "ui/Geometry.h"
 
 CReadOnlyRichEdit::~CReadOnlyRichEdit() {
-    if (m_control && ::IsWindow(m_control) &&
-        ::GetWindowLongPtrA(m_control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(WindowProc)) {
-        ::SetWindowLongPtrA(m_control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-        ::SetWindowLongPtrA(m_control, GWLP_USERDATA, 0);
-    }
+    Detach();
     if (m_font) ::DeleteObject(m_font);
 }
 
-BOOL CReadOnlyRichEdit::Attach(HWND control) {
-    if (m_control || !control || !::IsWindow(control)) return FALSE;
-    auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(control, GWLP_WNDPROC));
-    if (!previous) return FALSE;
-    m_control = control;
-    m_previous = previous;
-    ::SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-    return TRUE;
-}
-
-LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CReadOnlyRichEdit*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+LRESULT CReadOnlyRichEdit::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYDOWN && !IsReadOnlyPassKey(static_cast<unsigned>(wParam))) return 0;
     // The characters a key-down would have typed are queued before the control sees the
     // key, and a template without the read-only style would take them; copying and
@@ -38,8 +21,8 @@ LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM
     // Reaching the text with the keyboard must not select all of it, as the dialog
     // manager does for edit controls: a highlighted message reads like a pending action.
     if (message == WM_GETDLGCODE)
-        return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam) & ~DLGC_HASSETSEL;
-    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+        return CallPrevious(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    return CallPrevious(window, message, wParam, lParam);
 }
 
 void CReadOnlyRichEdit::SetBackground(COLORREF colour) {

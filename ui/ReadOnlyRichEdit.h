@@ -3,16 +3,15 @@
 #pragma once
 #include <windows.h>
 
-class CReadOnlyRichEdit {
+#include "ui/Subclass.h"
+
+class CReadOnlyRichEdit : public CSubclassedControl {
 public:
     CReadOnlyRichEdit() = default;
     ~CReadOnlyRichEdit();
     CReadOnlyRichEdit(const CReadOnlyRichEdit&) = delete;
     CReadOnlyRichEdit& operator=(const CReadOnlyRichEdit&) = delete;
 
-    // Refused when already attached, when the control is missing or has no procedure.
-    BOOL Attach(HWND control);
-    HWND GetControl() const { return m_control; }
     void SetBackground(COLORREF colour);
     // Null: the parent's font, or a 9 point font of the default face when the parent has
     // none (the wrapper then owns it).
@@ -20,9 +19,7 @@ public:
     void SetCharFormat(const LOGFONTA& font);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND m_control = nullptr;
-    WNDPROC m_previous = nullptr;
     HFONT m_font = nullptr;
 };

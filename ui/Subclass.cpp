@@ -1,19 +1,38 @@
 #include "ui/Subclass.h"
 
-WNDPROC SubclassControl(HWND control, void* object, WNDPROC proc) {
-    if (!control || !::IsWindow(control)) return nullptr;
+BOOL CSubclassedControl::Attach(HWND control) {
+    if (m_control || !control || !::IsWindow(control)) return FALSE;
     auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(control, GWLP_WNDPROC));
-    if (!previous) return nullptr;
-    ::SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-    ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-    return previous;
+    if (!previous) return FALSE;
+    m_control = control;
+    m_previous = previous;
+    ::SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubclassedControl::Procedure));
+    return TRUE;
 }
 
-void UnsubclassControl(HWND control, WNDPROC proc, WNDPROC previous) {
-    if (!control || !previous || !::IsWindow(control)) return;
-    if (::GetWindowLongPtrA(control, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(proc)) return;
-    ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    ::SetWindowLongPtrA(control, GWLP_USERDATA, 0);
+void CSubclassedControl::Detach() {
+    if (!m_control || !m_previous || !::IsWindow(m_control)) return;
+    if (::GetWindowLongPtrA(m_control, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&CSubclassedControl::Procedure))
+        return;
+    ::SetWindowLongPtrA(m_control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+    ::SetWindowLongPtrA(m_control, GWLP_USERDATA, 0);
+}
+
+LRESULT CSubclassedControl::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallPrevious(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CSubclassedControl::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CSubclassedControl*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+    // Nothing may unwind through user32; the control's own procedure takes the message then.
+    WNDPROC previous = self->m_previous;
+    try {
+        return self->OnMessage(window, message, wParam, lParam);
+    } catch (...) {
+        return ::CallWindowProcA(previous, window, message, wParam, lParam);
+    }
 }
 
 void SetClientSize(HWND control, int width, int height) {

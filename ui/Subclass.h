@@ -1,29 +1,35 @@
 // Taking over a dialog control: the object lives in the control's GWLP_USERDATA and its
-// procedure runs before the control's own.
+// OnMessage runs before the control's own procedure. Every custom control of the toolkit
+// (and of the dialogs above it) derives from CSubclassedControl.
 #pragma once
 #include <windows.h>
 
-// Installs `proc` with `object` on the control; returns the previous procedure, null when
-// the control is missing (nothing is changed then).
-WNDPROC SubclassControl(HWND control, void* object, WNDPROC proc);
-// Gives the control its procedure back if it still has ours (the dialog may be gone).
-void UnsubclassControl(HWND control, WNDPROC proc, WNDPROC previous);
-
-template <class T>
-T* SubclassObject(HWND control) {
-    return reinterpret_cast<T*>(::GetWindowLongPtrA(control, GWLP_USERDATA));
-}
-
-// Selects a GDI object for the lifetime of the guard.
-class CSelectObject {
+class CSubclassedControl {
 public:
-    CSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
-    ~CSelectObject() { if (m_old) ::SelectObject(m_dc, m_old); }
-    CSelectObject(const CSelectObject&) = delete;
-    CSelectObject& operator=(const CSelectObject&) = delete;
+    CSubclassedControl() = default;
+    virtual ~CSubclassedControl() { Detach(); }
+    CSubclassedControl(const CSubclassedControl&) = delete;
+    CSubclassedControl& operator=(const CSubclassedControl&) = delete;
+
+    // Refused when attached already, or when the control is missing or has no procedure.
+    BOOL Attach(HWND control);
+    // Gives the control its procedure back if it still has ours (the dialog may be gone,
+    // or another procedure may sit on top of ours, which is then left alone).
+    void Detach();
+    HWND GetControl() const { return m_control; }
+
+protected:
+    // Every message of the control; the default hands it to the control's own procedure.
+    virtual LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT CallPrevious(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {
+        return ::CallWindowProcA(m_previous, window, message, wParam, lParam);
+    }
+
+    HWND m_control = nullptr;
+    WNDPROC m_previous = nullptr;
+
 private:
-    HDC m_dc;
-    HGDIOBJ m_old;
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 // Resizes a control so that its client area is width x height, keeping its position.

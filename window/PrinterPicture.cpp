@@ -1,6 +1,7 @@
 #include "window/PrinterPicture.h"
 
 #include "ui/DibLayout.h"
+#include "ui/Gdi.h"
 #include "ui/ModelessDialog.h"
 #include "ui/Subclass.h"
 
@@ -8,19 +9,11 @@ CPrinterPicture::~CPrinterPicture() {
     Stop();
     DestroyIcons();
     if (m_palette) ::DeleteObject(m_palette);
-    UnsubclassControl(m_control, WindowProc, m_previous);
+    Detach();
 }
 
 HMODULE CPrinterPicture::Module() const { return m_module ? m_module : LanguageModule(); }
 
-BOOL CPrinterPicture::Attach(HWND control) {
-    if (m_control) return FALSE;
-    WNDPROC previous = SubclassControl(control, this, WindowProc);
-    if (!previous) return FALSE;
-    m_control = control;
-    m_previous = previous;
-    return TRUE;
-}
 
 void CPrinterPicture::SetIconSize(int width, int height) {
     m_iconWidth = width;
@@ -161,21 +154,19 @@ void CPrinterPicture::OnPaint() {
     m_header = nullptr;
 }
 
-LRESULT CALLBACK CPrinterPicture::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CPrinterPicture* self = SubclassObject<CPrinterPicture>(window);
-    if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+LRESULT CPrinterPicture::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        self->OnPaint();
+        OnPaint();
         break;
     case WM_TIMER:
-        if (self->m_timer && wParam == self->m_timer) {
-            self->OnTimer();
+        if (m_timer && wParam == m_timer) {
+            OnTimer();
             return 0;
         }
         break;
     default:
         break;
     }
-    return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+    return CallPrevious(window, message, wParam, lParam);
 }

@@ -3,17 +3,17 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/Subclass.h"
+
 enum { PICTURE_TIMER_ID = 20, PICTURE_TIMER_MS = 500, PICTURE_MAX_OVERLAYS = 32 };
 
-class CPrinterPicture {
+class CPrinterPicture : public CSubclassedControl {
 public:
     CPrinterPicture() = default;
     ~CPrinterPicture();
     CPrinterPicture(const CPrinterPicture&) = delete;
     CPrinterPicture& operator=(const CPrinterPicture&) = delete;
 
-    BOOL Attach(HWND control);
-    HWND GetControl() const { return m_control; }
     void SetModule(HMODULE module) { m_module = module; }
     // Size of the overlay icons and of the area the bitmap is copied into.
     void SetIconSize(int width, int height);
@@ -29,13 +29,12 @@ public:
     bool OverlayPhase() const { return m_phase; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
     void OnTimer();
     void DestroyIcons();
     HMODULE Module() const;
 
-    HWND m_control = nullptr;
     int m_iconWidth = 75;
     int m_iconHeight = 60;
     int m_bitmapId = 0;
@@ -47,5 +46,4 @@ private:
     int m_overlayCount = 0;
     bool m_phase = false;
     HICON m_icons[PICTURE_MAX_OVERLAYS] = {};
-    WNDPROC m_previous = nullptr;
 };

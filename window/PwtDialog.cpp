@@ -21,8 +21,8 @@
 #include "monitor/RequestPacket.h"
 #include "resources/pwtres.h"
 #include "status/NotifyItems.h"
-#include "window/DialogRules.h"
 #include "ui/TextFit.h"
+#include "window/DialogRules.h"
 #undef SEVERITY_ERROR  // winerror.h's; the status object has its own
 #include "status/StatusInfo.h"
 #include "status/StatusObject.h"

@@ -11,9 +11,9 @@
 
 #include "comm/KxApiTypes.h"
 #include "comm/StatusStopper.h"
+#include "ui/ModelessDialog.h"
 #include "window/DialogView.h"
 #include "window/ErrorNotice.h"
-#include "ui/ModelessDialog.h"
 #include "window/SoundPlayer.h"
 
 class CPrinterInfo;

@@ -8,8 +8,8 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
 #include "status/NotifyItems.h"
-#include "window/DialogRules.h"
 #include "ui/ModelessDialog.h"
+#include "window/DialogRules.h"
 
 CSoundPlayer::CSoundPlayer(const char* model) {
     if (!model || !*model) return;

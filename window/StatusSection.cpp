@@ -6,9 +6,9 @@
 #include "foundation/Trace.h"
 #include "resources/pwtres.h"
 #include "ui/Geometry.h"
+#include "ui/TextFit.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
-#include "ui/TextFit.h"
 
 namespace {
 const int kStatusControls[] = {IDC_DETAIL_TEXT, IDC_STATUS_MESSAGE, IDC_PRINTER_PICTURE, IDC_STATUS_ICON,

@@ -9,8 +9,8 @@
 #include "foundation/Text.h"
 #include "ui/ArrowButton.h"
 #include "ui/IconControl.h"
-#include "window/PrinterPicture.h"
 #include "ui/ReadOnlyRichEdit.h"
+#include "window/PrinterPicture.h"
 #include "window/ViewSection.h"
 
 class CStatusSection : public CViewSection {

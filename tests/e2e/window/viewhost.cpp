@@ -18,8 +18,8 @@
 
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
-#include "window/DialogView.h"
 #include "ui/ModelessDialog.h"
+#include "window/DialogView.h"
 #include "window/SectionRules.h"
 #undef SEVERITY_ERROR  // winerror.h's, the status object has its own
 #include "status/StatusEnvironment.h"

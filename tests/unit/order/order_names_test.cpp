@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "order/FitText.h"
 #include "order/OrderDialog.h"
 #include "order/OrderNames.h"
+#include "ui/TextFitCore.h"
 
 namespace {
 

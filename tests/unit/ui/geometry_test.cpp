@@ -105,6 +105,16 @@ TEST(Dialog, CentringCutsToSixteenBits) {
     for (const Case& k : cases) EXPECT_EQ(CentreOnScreen(k.sw, k.sh, k.w, k.h), k.want) << k.sw << "x" << k.sh;
 }
 
+TEST(Dialog, CentringInAnArea) {
+    struct { SRect area; int w, h; SPoint want; } cases[] = {
+        {{0, 0, 1280, 1024}, 400, 300, {440, 362}},
+        {{0, 40, 1280, 1024}, 400, 300, {440, 382}},   // a task bar at the top
+        {{-1280, 0, 0, 1024}, 400, 300, {-840, 362}},  // a monitor left of the main one
+        {{0, 0, 1280, 1024}, 1600, 1200, {-160, -88}}, // larger than the area
+    };
+    for (const auto& c : cases) EXPECT_EQ(CentreInArea(c.area, c.w, c.h), c.want) << c.area.left << "," << c.area.top;
+}
+
 TEST(Dialog, ReplacementFont) {
     const int stock = -11;
     struct Case { const char* face; int height, dpi; bool replace; int want; } cases[] = {

@@ -11,26 +11,16 @@
 
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
+#include "tests/unit/LanguageModule.h"
 #include "ui/ArrowButton.h"
 #include "ui/IconControl.h"
 #include "ui/LevelBar.h"
 #include "ui/ModelessDialog.h"
-#include "window/PrinterPicture.h"
 #include "ui/ReadOnlyRichEdit.h"
 #include "ui/TextFit.h"
+#include "window/PrinterPicture.h"
 
 namespace {
-
-HMODULE LanguageModuleForTests() {
-    static HMODULE module = [] {
-        char path[MAX_PATH];
-        DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string dir(path, n);
-        dir = dir.substr(0, dir.find_last_of('\\'));
-        return ::LoadLibraryExA((dir + "\\..\\bin\\pwt3enu.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }();
-    return module;
-}
 
 // A visible top-level window holding the controls of a test.
 class CTestWindow {
