@@ -1,17 +1,6 @@
 #include "comm/KxChannel.h"
 
-#include <cstring>
-
-
-namespace {
-
-uint32_t Read32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-}  // namespace
+#include "foundation/ByteOrder.h"
 
 uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel) {
     CKxChannel probe(KX_KIND_PRINTER, printer, channel, KX_CAP_STATUS);
@@ -53,8 +42,8 @@ int CKxChannel::FindChannel(unsigned channel, unsigned requiredBits) {
     m_channel = 0;
     for (int i = 0; i < m_count; ++i) {
         const uint8_t* entry = m_list + 8 * i;
-        if (Read32(entry) != channel) continue;
-        const uint32_t attributes = Read32(entry + 4);
+        if (ReadLe32(entry) != channel) continue;
+        const uint32_t attributes = ReadLe32(entry + 4);
         // Only the low 16 bits are capabilities; the high half means something else.
         if ((attributes & 0xFFFF & requiredBits) == requiredBits) {
             m_channel = channel;

@@ -7,6 +7,7 @@
 
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
+#include "foundation/TraceScope.h"
 
 volatile long g_traceMask = 0;
 
@@ -120,13 +121,12 @@ void CTraceScope::Close() {
 
 void CTraceScope::Write(const char* format, ...) {
     if (!m_active || !format) return;
-    char buf[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
+    const std::string text = FormatTraceText(format, args);
     va_end(args);
     CLock lock(TraceLock());
-    AppendEntry(Prefix(m_level) + Indent(g_depth[m_level]) + buf);
+    AppendEntry(Prefix(m_level) + Indent(g_depth[m_level]) + text);
 }
 
 void CTraceScope::Dump(const void* bytes, size_t length) {

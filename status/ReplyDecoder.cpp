@@ -1,13 +1,10 @@
 #include <cstring>
 
-#include "status/NotifyItems.h"
+#include "foundation/ByteOrder.h"
 #include "status/StatusEnvironment.h"
 #include "status/StatusInfo.h"
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // Reply offsets of the supply and tray bytes, in block order from offset 18.
 const uint8_t kSupplySource[19] = {119, 120, 121, 122, 125, 127, 129, 130, 131, 132,
@@ -26,8 +23,7 @@ CStatusInfo::CStatusInfo(IStatusEnvironment* env) : m_env(env) {}
 
 IStatusEnvironment& CStatusInfo::Env() const { return m_env ? *m_env : StatusEnvironment(); }
 
-int CStatusInfo::DecodeReply(StatusDataBlock* block, const uint8_t* reply, size_t size, int kind,
-                             uint32_t tableSelector) {
+int CStatusInfo::DecodeReplyBytes(StatusDataBlock* block, const uint8_t* reply, size_t size) {
     if (!block) return 0;
     std::memset(block, 0, sizeof *block);
     if (!reply || size < STATUS_REPLY_MIN) return 0;
@@ -39,13 +35,13 @@ int CStatusInfo::DecodeReply(StatusDataBlock* block, const uint8_t* reply, size_
     b.valid = 1;
     b.version = 100;
     b.protocolError = reply[2];
-    b.statusCode = Le16(reply + 18);
+    b.statusCode = ReadLe16(reply + 18);
     b.activity = reply[17];
-    b.detailCode = Le16(reply + 41);
-    b.detailA = Le16(reply + 20);
-    b.detailB = Le16(reply + 22);
+    b.detailCode = ReadLe16(reply + 41);
+    b.detailA = ReadLe16(reply + 20);
+    b.detailB = ReadLe16(reply + 22);
     b.mode = reply[36];
-    b.condition = Be16(reply + 117);
+    b.condition = ReadBe16(reply + 117);
     for (size_t i = 0; i < sizeof kSupplySource; ++i) b.supply[i] = reply[kSupplySource[i]];
     const uint8_t* host = reply + 45;
     for (size_t i = 0; i < JOB_HOST_SIZE && host[i] != 0; ++i) b.jobHost[i] = static_cast<char>(host[i]);
@@ -74,35 +70,8 @@ int CStatusInfo::DecodeReply(StatusDataBlock* block, const uint8_t* reply, size_
     b.jobRelation = static_cast<uint8_t>(CheckJobHost(b.jobHost, JOB_HOST_SIZE));
     if (b.jobRelation != JOB_OTHER) return 1;
 
-    // Another computer's job: some statuses read differently for it.
-    const StatusRecord* found[STATUS_MAX_RECORDS];
-    uint32_t select = (b.detailCode == 0 || b.detailCode == 1) ? 0x30 : 0x10;
-    if (SearchStatusInfo(kind, b.statusCode, tableSelector, block, found, select) == 0) return 1;
-    const int item = found[0]->item;
-    const uint32_t flags = static_cast<uint32_t>(found[0]->statusFlags);
-    switch (item) {
-    case 4:
-        if (b.detailCode > 1) {
-            b.statusCode = 1;
-        } else {
-            std::memset(b.jobHost, ' ', sizeof b.jobHost);
-            b.statusCode = 1000;
-        }
-        break;
-    case 12:
-        if ((flags & STATUS_FLAG_OTHER_JOB_IS_3) ||
-            ((flags & 0x000E0000) && !(flags & STATUS_FLAG_JOB_CONTEXT)))
-            b.statusCode = 3;
-        break;
-    case 999:
-        b.statusCode = 1;
-        break;
-    default:
-        if (const NotifyItemRow* row = FindNotifyItem(item))
-            if (row->itemClass == 1) b.statusCode = 3;
-        break;
-    }
-    return 1;
+    // Another computer's job: the tables tell how its status reads (StatusSearch.cpp).
+    return 2;
 }
 
 int IsAddressText(const char* text, size_t length) {

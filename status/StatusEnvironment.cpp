@@ -1,8 +1,6 @@
 #include "status/StatusEnvironment.h"
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 
 bool CNoStatusEnvironment::ComputerName(char* out, size_t size) {
     if (out && size) out[0] = '\0';
@@ -30,13 +28,3 @@ IStatusEnvironment& StatusEnvironment() {
 }
 
 IStatusEnvironment* SetStatusEnvironment(IStatusEnvironment* env) { return g_env.exchange(env); }
-
-void CStatusTrace::Write(const char* format, ...) {
-    if (!m_scope || !format) return;
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    m_env.TraceLine(m_scope, buf);
-}

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class IStatusEnvironment {
+#include "foundation/TraceScope.h"
+
+class IStatusEnvironment : public ITraceSink {
 public:
     virtual ~IStatusEnvironment() = default;
 
@@ -29,12 +31,7 @@ public:
     virtual uint32_t ChannelOfKind(int kind) = 0;
     // The capability bits of a channel of the watched printer; 0 when unknown.
     virtual uint32_t ChannelCapabilities(uint32_t channel) = 0;
-
-    // Trace scopes: Open returns a token passed to the others (null: not traced).
-    virtual void* TraceOpen(const char* name) { return nullptr; }
-    virtual void TraceLine(void* scope, const char* text) {}
-    virtual void TraceDump(void* scope, const void* bytes, size_t length) {}
-    virtual void TraceClose(void* scope) {}
+    // Trace scopes: the sink's (ITraceSink), none unless the environment overrides them.
 };
 
 // Answers every question the way a failed system call would.
@@ -59,22 +56,4 @@ IStatusEnvironment& StatusEnvironment();
 IStatusEnvironment* SetStatusEnvironment(IStatusEnvironment* env);
 
 // A trace scope of the environment for the life of the object.
-class CStatusTrace {
-public:
-    CStatusTrace(IStatusEnvironment& env, const char* name) : m_env(env), m_scope(env.TraceOpen(name)) {}
-    ~CStatusTrace() {
-        if (m_scope) m_env.TraceClose(m_scope);
-    }
-    CStatusTrace(const CStatusTrace&) = delete;
-    CStatusTrace& operator=(const CStatusTrace&) = delete;
-
-    bool IsActive() const { return m_scope != nullptr; }
-    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void Dump(const void* bytes, size_t length) {
-        if (m_scope) m_env.TraceDump(m_scope, bytes, length);
-    }
-
-private:
-    IStatusEnvironment& m_env;
-    void* m_scope;
-};
+using CStatusTrace = CSinkTraceScope;

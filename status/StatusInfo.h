@@ -33,6 +33,9 @@ public:
     int ChangeStatusInfo(CStatusObject* object, int statusNumber);
 
 private:
+    // The reply's own bytes: 0 malformed, 1 decoded, 2 decoded but another computer's job,
+    // whose status DecodeReply then reads anew through the tables.
+    int DecodeReplyBytes(StatusDataBlock* block, const uint8_t* reply, size_t size);
     IStatusEnvironment& Env() const;
     IStatusEnvironment* m_env;
 };

@@ -78,6 +78,42 @@ int CStatusInfo::SearchStatusInfo(int kind, int code, uint32_t tableSelector, co
     return count;
 }
 
+int CStatusInfo::DecodeReply(StatusDataBlock* block, const uint8_t* reply, size_t size, int kind,
+                             uint32_t tableSelector) {
+    const int decoded = DecodeReplyBytes(block, reply, size);
+    if (decoded != 2) return decoded;
+    // Another computer's job: some statuses read differently for it.
+    StatusDataBlock& b = *block;
+    const StatusRecord* found[STATUS_MAX_RECORDS];
+    uint32_t select = (b.detailCode == 0 || b.detailCode == 1) ? 0x30 : 0x10;
+    if (SearchStatusInfo(kind, b.statusCode, tableSelector, block, found, select) == 0) return 1;
+    const int item = found[0]->item;
+    const uint32_t flags = static_cast<uint32_t>(found[0]->statusFlags);
+    switch (item) {
+    case 4:
+        if (b.detailCode > 1) {
+            b.statusCode = 1;
+        } else {
+            std::memset(b.jobHost, ' ', sizeof b.jobHost);
+            b.statusCode = 1000;
+        }
+        break;
+    case 12:
+        if ((flags & STATUS_FLAG_OTHER_JOB_IS_3) ||
+            ((flags & 0x000E0000) && !(flags & STATUS_FLAG_JOB_CONTEXT)))
+            b.statusCode = 3;
+        break;
+    case 999:
+        b.statusCode = 1;
+        break;
+    default:
+        if (const NotifyItemRow* row = FindNotifyItem(item))
+            if (row->itemClass == 1) b.statusCode = 3;
+        break;
+    }
+    return 1;
+}
+
 CStatusObject* CStatusInfo::CreateStatusObject(uint32_t channel, const uint8_t* reply, size_t size, int optionCode) {
     IStatusEnvironment& env = Env();
     CStatusTrace trace(env, "CStatusInfo::CreateStatusObject");

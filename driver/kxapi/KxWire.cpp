@@ -1,9 +1,8 @@
 #include "driver/kxapi/KxWire.h"
 
-uint32_t KxGet32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+#include "foundation/ByteOrder.h"
+
+uint32_t KxGet32(const uint8_t* p) { return ReadLe32(p); }
 
 void KxPut32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
