@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "foundation/Handles.h"
+
 class CUninstallWatcher {
 public:
     // The event names begin with `prefix`; the model's and the common event add the model
@@ -34,11 +36,11 @@ private:
     char m_prefix[64];
     char m_model[MAX_PATH];
     // Waited on as one array, in this order.
-    HANDLE m_common = nullptr;
-    HANDLE m_modelEvent = nullptr;
-    HANDLE m_stop = nullptr;
+    CHandle m_common;
+    CHandle m_modelEvent;
+    CHandle m_stop;
     HWND m_window = nullptr;
-    HANDLE m_thread = nullptr;
+    CHandle m_thread;
     volatile LONG m_created = 0;
     volatile LONG m_running = 0;
 };

@@ -74,6 +74,14 @@ enum : int32_t {
     RECORD_SELECTOR_BITS = 0x300,
 };
 
+// Status numbers the programs act on by name.
+enum : int {
+    STATUS_NO_CONNECTION = 20,  // "No connection to the printer"
+    STATUS_UNREADABLE = 30,     // "Printer status cannot be read"
+    STATUS_READY = 1000,
+    STATUS_PRINTING = 1002,
+};
+
 enum : uint32_t {
     TABLE_SELECTOR_NONE = 0,
     TABLE_SELECTOR_LOCAL = 0x100,

@@ -1,8 +1,11 @@
 #include "window/DialogRules.h"
 
+#include "status/StatusData.h"
+#include "status/StatusObject.h"
+
 int DecideDialogType(bool popupDue, int currentType, bool autoHide, bool keep, int stopperKind) {
-    if (popupDue) return currentType == 1 ? 2 : currentType;
-    if (autoHide) return (keep || stopperKind == 1) ? 1 : 0;
+    if (popupDue) return currentType == LAYOUT_HIDDEN ? LAYOUT_POPUP : currentType;
+    if (autoHide) return (keep || stopperKind == 1) ? LAYOUT_HIDDEN : LAYOUT_NONE;
     return currentType;
 }
 
@@ -20,24 +23,26 @@ SPlacement DecidePlacement(int width, int height, int screenWidth, int screenHei
 }
 
 SControlAction ControlButtonAction(int role, uint32_t statusFlags) {
-    const bool keepsJob = (statusFlags & 0x00800000) != 0;
+    const bool keepsJob = (statusFlags & STATUS_FLAG_JOB_CONTEXT) != 0;
     switch (role) {
-    case 1: return {true, (statusFlags & 0x00100000) ? 0 : 3, 1002, false};
-    case 2: return {true, 0, 1002, keepsJob};
-    case 3: return {true, keepsJob ? -2 : 1, 1000, false};
-    case 4: return {true, -1, 1000, false};
+    case BUTTON_ROLE_A: return {true, (statusFlags & STATUS_FLAG_WINDOW_1) ? 0 : 3, STATUS_PRINTING, false};
+    case BUTTON_ROLE_B: return {true, 0, STATUS_PRINTING, keepsJob};
+    case BUTTON_ROLE_CANCEL: return {true, keepsJob ? -2 : 1, STATUS_READY, false};
+    case BUTTON_ROLE_RESET: return {true, -1, STATUS_READY, false};
     default: return {false, 0, 0, false};
     }
 }
 
 int StatusClassOf(int statusNumber, int severity) {
-    if (statusNumber == 20 || statusNumber == 30) return 3;
-    if (severity == 1) return 2;
-    if (severity == 2) return 1;
-    return 0;
+    if (statusNumber == STATUS_NO_CONNECTION || statusNumber == STATUS_UNREADABLE) return STATUS_CLASS_NO_COMMUNICATION;
+    if (severity == STATUS_SEVERITY_ERROR) return STATUS_CLASS_ERROR;
+    if (severity == STATUS_SEVERITY_WARNING) return STATUS_CLASS_WARNING;
+    return STATUS_CLASS_NORMAL;
 }
 
-int RequestKind(int firstRequestByte) { return firstRequestByte == 8 ? 1 : 3; }
+int RequestKind(int firstRequestByte) {
+    return firstRequestByte == REQUEST_BYTE_MONITOR ? LAYOUT_HIDDEN : LAYOUT_DETAIL;
+}
 
 SDailyStep DailyLimitStep(uint32_t seenBits, uint32_t currentBits) {
     SDailyStep s{false, false, 0, currentBits};

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+// The status window's layouts (CDialogView::ChangeDialogType).
+enum { LAYOUT_NONE = 0, LAYOUT_HIDDEN = 1, LAYOUT_POPUP = 2, LAYOUT_DETAIL = 3 };
+
 // Layout type after a status: popupDue and the current type first; without a due pop-up
 // a window that may hide itself goes to hidden (1) while monitoring goes on or a command
 // stopper of kind 1 runs, else it ends (0).
@@ -20,6 +23,10 @@ struct SPlacement {
 SPlacement DecidePlacement(int width, int height, int screenWidth, int screenHeight, bool useStored,
                            uint32_t storedX, uint32_t storedY);
 
+// The role of a printer control button (CHostStatusSection::GetButtonRole): the A and B
+// buttons, and the third button as the status's own Cancel or as the added reset.
+enum { BUTTON_ROLE_NONE = 0, BUTTON_ROLE_A = 1, BUTTON_ROLE_B = 2, BUTTON_ROLE_CANCEL = 3, BUTTON_ROLE_RESET = 4 };
+
 // What pressing a control button does, by the button's role.
 struct SControlAction {
     bool valid;
@@ -29,10 +36,13 @@ struct SControlAction {
 };
 SControlAction ControlButtonAction(int role, uint32_t statusFlags);
 
-// 3 communication error, 2 error, 1 warning, 0 otherwise (severity 1 error, 2 warning).
+// The class of a status for the background monitor.
+enum { STATUS_CLASS_NORMAL = 0, STATUS_CLASS_WARNING = 1, STATUS_CLASS_ERROR = 2, STATUS_CLASS_NO_COMMUNICATION = 3 };
 int StatusClassOf(int statusNumber, int severity);
 
-// Request of an open request packet from its first asking byte (8 monitor, 9 show; 0 none).
+// Request of an open request packet from its first asking byte (8 monitor, 9 show): the
+// layout the window takes, hidden for the monitor and the detail layout otherwise.
+enum { REQUEST_BYTE_MONITOR = 8 };
 int RequestKind(int firstRequestByte);
 
 // After each status: b0 the bits seen last, b the current consumables-low bits.

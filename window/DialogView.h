@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "window/ConsumablesSection.h"
+#include "window/DialogRules.h"
 #include "window/StatusSection.h"
 
 class CStatusObject;
@@ -13,7 +14,6 @@ class CStatusObject;
 void MakeViewStatus(CStatusObject& status, HMODULE module, SViewStatus* out);
 
 // Layout types of the status window.
-enum { LAYOUT_NONE = 0, LAYOUT_HIDDEN = 1, LAYOUT_POPUP = 2, LAYOUT_DETAIL = 3 };
 
 class CDialogView {
 public:

@@ -44,9 +44,6 @@ CPwtDialog::~CPwtDialog() {
         else delete m_current;
         m_current = nullptr;
     }
-    if (m_table) ::CloseHandle(m_table);
-    if (m_smallIcon) ::DestroyIcon(m_smallIcon);
-    if (m_bigIcon) ::DestroyIcon(m_bigIcon);
 }
 
 std::unique_ptr<CStatusObject> CPwtDialog::CopyOf(const CStatusObject* status, const char* failure) {
@@ -106,8 +103,10 @@ void CPwtDialog::ReleaseCurrent() {
 
 BOOL CPwtDialog::OnInitDialog() {
     HWND live = nullptr;
+    HANDLE table = nullptr;
     RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, kInstanceKindWindow,
-                     m_window, &live, &m_table);
+                     m_window, &live, &table);
+    m_table.Attach(table);
     m_monitor->ReleaseInitMutex();
 
     m_sound.reset(new (std::nothrow) CSoundPlayer(m_printer->model));
@@ -121,12 +120,12 @@ BOOL CPwtDialog::OnInitDialog() {
             ::AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
-    m_smallIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
-                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-    m_bigIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
-                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    if (m_smallIcon) ::SendMessageA(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
-    if (m_bigIcon) ::SendMessageA(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    m_smallIcon.Reset(static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
+                                                      ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0)));
+    m_bigIcon.Reset(static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON,
+                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    if (m_smallIcon) ::SendMessageA(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.Get()));
+    if (m_bigIcon) ::SendMessageA(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon.Get()));
     m_accelerators = ::LoadAcceleratorsA(module, MAKEINTRESOURCEA(IDR_STATUS_ACCEL));
 
     CText title;
@@ -356,10 +355,9 @@ void CPwtDialog::EndDialog(int result) {
     ::ShowWindow(m_window, SW_HIDE);
     m_view.Release();
     if (m_monitor) m_monitor->CleanUp(m_window);
-    if (m_table) {
-        RemoveInstance(m_table, m_printer->printer, m_printer->port, m_printer->userName, kInstanceKindWindow);
-        ::CloseHandle(m_table);
-        m_table = nullptr;
+    if (m_table.IsValid()) {
+        RemoveInstance(m_table.Get(), m_printer->printer, m_printer->port, m_printer->userName, kInstanceKindWindow);
+        m_table.Close();
     }
     if (m_sound) m_sound->StopAll();
     m_sound.reset();

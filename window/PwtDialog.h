@@ -11,6 +11,8 @@
 
 #include "comm/KxApiTypes.h"
 #include "comm/StatusStopper.h"
+#include "foundation/Handles.h"
+#include "ui/Gdi.h"
 #include "ui/ModelessDialog.h"
 #include "window/DialogView.h"
 #include "window/ErrorNotice.h"
@@ -74,7 +76,7 @@ protected:
     CPrinterInfo* m_printer = nullptr;
     CMonitor* m_monitor = nullptr;
     CStatusThread* m_thread = nullptr;
-    HANDLE m_table = nullptr;
+    CHandle m_table;  // this window's record of the instance table
     std::unique_ptr<CSoundPlayer> m_sound;
     std::unique_ptr<CStatusObject> m_prevSoundStatus;
     int m_controlState = 0;
@@ -101,7 +103,7 @@ protected:
     std::unique_ptr<CStatusObject> m_closeStatus;
     HACCEL m_accelerators = nullptr;
     CStatusStopper m_stopper;
-    HICON m_smallIcon = nullptr;
-    HICON m_bigIcon = nullptr;
+    CIcon m_smallIcon;
+    CIcon m_bigIcon;
     bool m_ended = false;
 };
