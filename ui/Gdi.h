@@ -67,6 +67,12 @@ private:
     HDC m_dc;
 };
 
+// The vertical DPI of a window's device context; `fallback` when there is none.
+inline int LogPixelsY(HWND window, int fallback = 96) {
+    CWindowDC dc(window);
+    return dc ? ::GetDeviceCaps(dc.Get(), LOGPIXELSY) : fallback;
+}
+
 // Selects a GDI object into a device context for the lifetime of the guard; a null
 // object selects nothing.
 class CSelectObject {

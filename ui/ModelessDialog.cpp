@@ -1,5 +1,6 @@
 #include "ui/ModelessDialog.h"
 
+#include "ui/Gdi.h"
 #include "ui/Geometry.h"
 
 CModelessDialog::CModelessDialog(WORD templateId, HWND owner) : CDialog(templateId, owner) {
@@ -51,11 +52,7 @@ HFONT ReplaceDialogFontIf(HWND dialog, bool doubleByteSystem) {
     LOGFONTA lf{};
     if (!::GetObjectA(current, sizeof lf, &lf)) return nullptr;
 
-    int dpi = 1;
-    if (HDC dc = ::GetDC(dialog)) {
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(dialog, dc);
-    }
+    const int dpi = LogPixelsY(dialog, 1);
     HGDIOBJ stock = ::GetStockObject(DEFAULT_GUI_FONT);
     if (!stock) stock = ::GetStockObject(SYSTEM_FONT);
     if (!stock) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ui/Gdi.h"
 #include "ui/Geometry.h"
 
 CReadOnlyRichEdit::~CReadOnlyRichEdit() {
@@ -33,11 +34,7 @@ void CReadOnlyRichEdit::SetDefaultFont(HFONT font) {
     if (!m_control) return;
     if (!font) font = reinterpret_cast<HFONT>(::SendMessageA(::GetParent(m_control), WM_GETFONT, 0, 0));
     if (!font) {
-        int dpi = 96;
-        if (HDC dc = ::GetDC(m_control)) {
-            dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-            ::ReleaseDC(m_control, dc);
-        }
+        const int dpi = LogPixelsY(m_control);
         LOGFONTA lf{};
         lf.lfHeight = -MulDivRound(9, dpi, 72);
         lf.lfCharSet = DEFAULT_CHARSET;
@@ -65,11 +62,7 @@ void CReadOnlyRichEdit::SetCharFormat(const LOGFONTA& font) {
     cf.bPitchAndFamily = font.lfPitchAndFamily;
     std::strncpy(cf.szFaceName, font.lfFaceName, LF_FACESIZE - 1);
     cf.szFaceName[LF_FACESIZE - 1] = '\0';
-    int dpi = 96;
-    if (HDC dc = ::GetDC(m_control)) {
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(m_control, dc);
-    }
+    const int dpi = LogPixelsY(m_control);
     cf.yHeight = HeightToTwips(font.lfHeight, dpi);
     ::SendMessageA(m_control, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
 

@@ -2,6 +2,7 @@
 
 #include "status/StatusData.h"
 #include "status/StatusObject.h"
+#include "ui/Geometry.h"
 
 int DecideDialogType(bool popupDue, int currentType, bool autoHide, bool keep, int stopperKind) {
     if (popupDue) return currentType == LAYOUT_HIDDEN ? LAYOUT_POPUP : currentType;
@@ -11,7 +12,8 @@ int DecideDialogType(bool popupDue, int currentType, bool autoHide, bool keep, i
 
 SPlacement DecidePlacement(int width, int height, int screenWidth, int screenHeight, bool useStored,
                            uint32_t storedX, uint32_t storedY) {
-    SPlacement p{(screenWidth - width) / 2, (screenHeight - height) / 2, false};
+    const SPoint centre = CentreOnScreen(screenWidth, screenHeight, width, height);
+    SPlacement p{centre.x, centre.y, false};
     if (!useStored) return p;
     int x = static_cast<int>(storedX), y = static_cast<int>(storedY);
     bool xUsable = x <= screenWidth && static_cast<long long>(x) + width >= 0;
