@@ -223,7 +223,9 @@ int Install(const Options& o) {
               Ini(profile, "ENU", "HelpFile", "Q_SMSTE1.HLP") && Ini(profile, "DEU", "HelpFile", "Q_SMSTD1.HLP") &&
               Ini(profile, "ENU", "SOUND", "1") && Ini(profile, "DEU", "SOUND", "1") &&
               Ini(profile, "Install", "DRVNAME", driverName) && Ini(profile, o.model, "DRVNAME", driverName) &&
-              Ini(profile, o.model, "TIMEOUT", "0") &&
+              // A monitor of a printer that never prints must end by itself; --ini
+              // MODEL:TIMEOUT=0 gives the monitor without a quit timer.
+              Ini(profile, o.model, "TIMEOUT", "30") &&
               Ini(profile, o.model, "TimeOutCount", "10") && Ini(profile, o.model, "TimeOutCountReadyErr", "1") &&
               Ini(profile, o.model, "MaxCaset", "2") && Ini(profile, o.model, "PaperNearEnd", "1") &&
               Ini(profile, o.model, "SoundNotifyEnable", "1") && Ini(profile, o.model, "ZRWVER", "3.00");

@@ -69,3 +69,19 @@ with pwte2e.Test() as t:
     box = message_box(t, proc, "No information is available for this printer.")
     box.click(1 if any(c["id"] == 1 for c in box.texts()) else 2)
     assert proc.wait(timeout=30) == 0
+
+    # Setup gives the model a quit timer of 30 s unless told otherwise.
+    def profile_timeout(model):
+        text = t.read_text("C:\\KARVO\\%s\\pwt3_%s.ini" % (model, model)) or ""
+        section = None
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("["):
+                section = line[1:-1]
+            elif section == model and line.upper().startswith("TIMEOUT="):
+                return line.split("=", 1)[1]
+        return None
+
+    assert profile_timeout(MODEL) == "30", t.read_text("C:\\KARVO\\%s\\pwt3_%s.ini" % (MODEL, MODEL))
+    t.install("LX-E2", "Entry Laser 2", "BARS2:", endpoint="127.0.0.1:9", ini={"MODEL:TIMEOUT": "0"})
+    assert profile_timeout("LX-E2") == "0"
