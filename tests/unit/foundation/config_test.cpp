@@ -9,6 +9,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/LanguageSection.h"
 #include "foundation/Registry.h"
+#include "tests/unit/foundation/UnicodeKey.h"
 
 namespace {
 
@@ -177,6 +178,24 @@ TEST(RegistryKey, NumbersAndTexts) {
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, "software\\KARVO\\PWT3Test"), 0);
     EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, path, false, 0));
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, "software\\KARVO\\PWT3Test"), -1);
+}
+
+// A key that stays is a failure, whether it is the key itself or one above it; what can
+// go goes.
+TEST(RegistryKey, DeleteKeyTreeReportsAKeyThatStays) {
+    const std::string root = "software\\KARVO\\PWT3Stays";
+    CRegistryKey k;
+    ASSERT_TRUE(k.Open(HKEY_CURRENT_USER, (root + "\\b\\free").c_str(), true, 0));
+    k.Close();
+    CUnicodeNamedKey stays(root + "\\a");
+    ASSERT_TRUE(stays.Made());
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, (root + "\\a").c_str()), -2);
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), -2);
+    EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, (root + "\\b").c_str(), false, 0)) << "the branch after it went";
+    EXPECT_TRUE(stays.Exists());
+    stays.Remove();
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), 0);
+    EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, root.c_str(), false, 0));
 }
 
 }  // namespace
