@@ -20,8 +20,10 @@ with pwte2e.Test() as t:
         os.remove(run_log)
 
     def runs():
+        """The finished records: pwtsrun may be writing the last one while it is read."""
         text = t.read_text(t.windows_path(run_log)) if os.path.exists(run_log) else None
-        return [r.splitlines() for r in text.split("run\n")[1:]] if text else []
+        records = [r.splitlines() for r in text.split("run\n")[1:]] if text else []
+        return [r for r in records if "end" in r]
 
     def flags(run):
         return [l[len("line: "):] for l in run if l.startswith("line: /CO")]
