@@ -45,7 +45,7 @@ void CIconControl::SetIcons(const DWORD* entries, int count, int width, int heig
 
 void CIconControl::SetIconPair(WORD icon, WORD other, bool alternate) {
     DWORD entries[2] = {icon, other};
-    SetIcons(entries, alternate ? 2 : 1);
+    SetIcons(entries, alternate ? 2 : 1, m_pairWidth, m_pairHeight);
 }
 
 void CIconControl::ShowIndex() {

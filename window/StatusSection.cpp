@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/DpiScale.h"
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/Geometry.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
+#include "window/Subclass.h"
 #include "window/TextFit.h"
 
 namespace {
@@ -74,9 +77,14 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     m_messageFont = CreateMessageFont(message);
     if (message && m_messageFont) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_messageFont), FALSE);
 
+    // The picture, the icon and the arrow are drawn in pixels: they grow with the DPI.
+    m_dpi = GetWindowDpi(window);
     m_picture.SetModule(module);
+    m_picture.SetDpi(m_dpi);
     m_picture.Attach(Item(IDC_PRINTER_PICTURE));
     m_icon.SetModule(module);
+    m_icon.SetIconSize(ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+    GrowAboutCentre(Item(IDC_STATUS_ICON), ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
     m_icon.Attach(Item(IDC_STATUS_ICON));
     m_detailButton.SetModule(module);
     m_detailButton.Attach(Item(IDC_DETAIL_BTN));
@@ -148,7 +156,7 @@ void CStatusSection::DrawItem(UINT id, const DRAWITEMSTRUCT* item) {
     ShowItem(IDC_DETAIL_BTN, true);
     EnableItem(IDC_DETAIL_BTN, true);
     m_detailButton.SetText(IDS_DETAIL_BTN);
-    m_detailButton.SetGeometry(13, 7, 7);
+    m_detailButton.SetGeometry(ScaleToDpi(13, m_dpi), ScaleToDpi(7, m_dpi), ScaleToDpi(7, m_dpi));
     m_detailButton.Draw(item);
 }
 
@@ -169,7 +177,7 @@ void CStatusSection::Update(const SViewStatus& status) {
     }
 
     const SPictureView& pic = status.picture;
-    m_picture.SetIconSize(75, 60);
+    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
     m_picture.SetFrame(pic.printerBitmap);
     bool overlayChanged = !m_haveKeys || pic.overlayKey != m_overlayKey;
     bool iconChanged = !m_haveKeys || pic.iconKey != m_iconKey;

@@ -51,6 +51,7 @@ protected:
     unsigned m_iconKey = 0;
     unsigned m_overlayKey = 0;
     bool m_detailWanted = false;
+    int m_dpi = 96;
 };
 
 class CHostStatusSection : public CStatusSection {
