@@ -57,23 +57,11 @@ BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings&
     m_maxCaset = static_cast<int>(::GetPrivateProfileIntA(section, "MaxCaset", 0, profile));
     m_paperNearEnd = static_cast<int>(::GetPrivateProfileIntA(section, "PaperNearEnd", 0, profile));
 
-    // The bars and the toner icon are drawn in pixels: they grow with the DPI, and the
-    // plain bars take the height of the bar drawn through its picture.
-    const int dpi = GetWindowDpi(window);
     m_paper.Attach(Item(IDC_PAPER_LEVEL));
     m_toner.Attach(Item(IDC_TONER_LEVEL));
-    if (m_second.Attach(Item(IDC_SECOND_LEVEL))) {
-        // Shrunk without blending: every pixel must stay either the mask colour or not.
-        HBITMAP image = LoadBitmapForDpi(module, IDB_SECOND_MASK, dpi, 60, 15, false);
-        if (image) {
-            HBITMAP previous = m_second.SetImage(image, ScaleToDpi(60, dpi), ScaleToDpi(15, dpi), RGB(255, 0, 255));
-            if (previous) ::DeleteObject(previous);
-        }
-    }
-    for (int id : {IDC_PAPER_LEVEL, IDC_TONER_LEVEL}) SetBarHeight(Item(id), ScaleToDpi(15, dpi));
+    m_second.Attach(Item(IDC_SECOND_LEVEL));
     m_tonerIcon.SetModule(module);
-    m_tonerIcon.SetIconSize(ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
-    GrowAboutCentre(Item(IDC_TONER_ICON), ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+    ApplyDpi(GetWindowDpi(window));
     m_tonerIcon.Attach(Item(IDC_TONER_ICON));
     SetTonerIcon(nullptr);
 
@@ -103,6 +91,29 @@ BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings&
     m_x = ::GetSystemMetrics(SM_CXDLGFRAME);
     m_y = divider.top - win.top;
     return TRUE;
+}
+
+// The bars and the toner icon are drawn in pixels: they grow with the DPI, and the plain
+// bars take the height of the bar drawn through its picture.
+void CConsumablesSection::ApplyDpi(int dpi) {
+    if (m_second.GetControl()) {
+        // Shrunk without blending: every pixel must stay either the mask colour or not.
+        HBITMAP image = LoadBitmapForDpi(m_module, IDB_SECOND_MASK, dpi, 60, 15, false);
+        if (image) {
+            HBITMAP previous = m_second.SetImage(image, ScaleToDpi(60, dpi), ScaleToDpi(15, dpi), RGB(255, 0, 255));
+            if (previous) ::DeleteObject(previous);
+        }
+    }
+    for (int id : {IDC_PAPER_LEVEL, IDC_TONER_LEVEL}) SetBarHeight(Item(id), ScaleToDpi(15, dpi));
+    m_tonerIcon.SetIconSize(ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+    GrowAboutCentre(Item(IDC_TONER_ICON), ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+}
+
+void CConsumablesSection::ChangeDpi(int newDpi, int oldDpi) {
+    CViewSection::ChangeDpi(newDpi, oldDpi);
+    ApplyDpi(newDpi);
+    // The picture was composed at the old level; SetLevel composes it again.
+    m_second.SetLevel(m_second.GetLevel(), TRUE);
 }
 
 void CConsumablesSection::GetSize(int* width, int* height) { SizeFromRect(width, height); }

@@ -20,10 +20,8 @@ public:
     // One icon alone, or that icon alternating with `other`, at the size SetIconSize gave
     // (the icons' own size until then).
     void SetIconPair(WORD icon, WORD other, bool alternate);
-    void SetIconSize(int width, int height) {
-        m_pairWidth = width;
-        m_pairHeight = height;
-    }
+    // A new size also reloads the icons of a pair already shown.
+    void SetIconSize(int width, int height);
 
     int GetCount() const { return static_cast<int>(m_icons.size()); }
     WORD IconAt(int index) const { return index >= 0 && index < GetCount() ? LOWORD(m_icons[index]) : 0; }

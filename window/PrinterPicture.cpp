@@ -24,8 +24,24 @@ BOOL CPrinterPicture::Attach(HWND control) {
 }
 
 void CPrinterPicture::SetIconSize(int width, int height) {
+    if (width == m_iconWidth && height == m_iconHeight) return;
     m_iconWidth = width;
     m_iconHeight = height;
+    // Overlays already loaded are of the old size (the window's DPI changed).
+    if (m_overlayCount > 0) {
+        DestroyIcons();
+        LoadOverlays();
+        if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+    }
+}
+
+void CPrinterPicture::LoadOverlays() {
+    HMODULE module = Module();
+    for (int i = 0; i < m_overlayCount; ++i) {
+        if (m_ids[i] == 0) continue;
+        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
+                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
+    }
 }
 
 void CPrinterPicture::SetFrame(int bitmapId) {
@@ -62,12 +78,7 @@ void CPrinterPicture::SetOverlays(const int* ids, int count) {
         if (::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr)) m_timer = PICTURE_TIMER_ID;
     }
     DestroyIcons();
-    HMODULE module = Module();
-    for (int i = 0; i < count; ++i) {
-        if (m_ids[i] == 0) continue;
-        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
-                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
-    }
+    LoadOverlays();
     if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
 }
 

@@ -16,7 +16,10 @@ public:
     HWND GetControl() const { return m_control; }
     void SetModule(HMODULE module) { m_module = module; }
     // The window's DPI: the picture is drawn from the art set for it, at its scaled size.
-    void SetDpi(int dpi) { m_dpi = dpi; }
+    void SetDpi(int dpi) {
+        if (dpi != m_dpi && m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+        m_dpi = dpi;
+    }
     // Size of the overlay icons and of the area the bitmap is copied into.
     void SetIconSize(int width, int height);
     // Repaints only when the bitmap changes.
@@ -35,6 +38,7 @@ private:
     void OnPaint();
     void OnTimer();
     void DestroyIcons();
+    void LoadOverlays();
     HMODULE Module() const;
     const unsigned char* FindBitmap(int id, size_t* size) const;
 

@@ -77,14 +77,11 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     m_messageFont = CreateMessageFont(message);
     if (message && m_messageFont) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_messageFont), FALSE);
 
-    // The picture, the icon and the arrow are drawn in pixels: they grow with the DPI.
     m_dpi = GetWindowDpi(window);
     m_picture.SetModule(module);
-    m_picture.SetDpi(m_dpi);
     m_picture.Attach(Item(IDC_PRINTER_PICTURE));
     m_icon.SetModule(module);
-    m_icon.SetIconSize(ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
-    GrowAboutCentre(Item(IDC_STATUS_ICON), ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+    ApplyDpi();
     m_icon.Attach(Item(IDC_STATUS_ICON));
     m_detailButton.SetModule(module);
     m_detailButton.Attach(Item(IDC_DETAIL_BTN));
@@ -100,6 +97,21 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     m_x = m_rect.left;
     m_y = m_rect.top;
     return TRUE;
+}
+
+// The picture, the icons and the arrow are drawn in pixels: they grow with the DPI.
+void CStatusSection::ApplyDpi() {
+    m_picture.SetDpi(m_dpi);
+    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
+    m_icon.SetIconSize(ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+    GrowAboutCentre(Item(IDC_STATUS_ICON), ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+}
+
+void CStatusSection::ChangeDpi(int newDpi, int oldDpi) {
+    CViewSection::ChangeDpi(newDpi, oldDpi);
+    m_dpi = newDpi;
+    ApplyDpi();
+    if (HWND button = Item(IDC_DETAIL_BTN)) ::InvalidateRect(button, nullptr, FALSE);
 }
 
 void CStatusSection::Release() { m_picture.Stop(); }

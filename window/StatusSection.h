@@ -27,6 +27,7 @@ public:
     void Move(int x, int y) override;
     void Update(const SViewStatus& status) override;
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    void ChangeDpi(int newDpi, int oldDpi) override;
 
     // The detail button belongs to the pop-up layout only.
     void ShowDetailButton(bool wanted);
@@ -38,6 +39,7 @@ public:
 
 protected:
     HFONT CreateMessageFont(HWND control) const;
+    void ApplyDpi();
 
     CReadOnlyRichEdit m_detail;
     CPrinterPicture m_picture;

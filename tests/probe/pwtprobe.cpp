@@ -810,7 +810,8 @@ int CmdSetText(const CArgs& args)
 int CmdSend(const CArgs& args, bool post)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, true, &target);
+    // "-" in place of the ID is the window itself; the ID's place must still be taken.
+    int rc = Target(args, 0, args.pos.size() < 3, &target);
     if (rc != kOk)
         return rc;
     long long msg = 0, wp = 0, lp = 0;

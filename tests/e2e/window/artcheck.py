@@ -44,6 +44,10 @@ class Image:
             out.append(tuple(int(round(c * k + d * (1 - k))) for c, d in zip((r, g, b), bg[:3])) + (255,))
         return Image(self.w, self.h, out)
 
+    def solid(self, marker=MAGENTA):
+        """Pixels that are not wholly opaque become marker (to be skipped)."""
+        return Image(self.w, self.h, [p if p[3] == 255 else marker + (255,) for p in self.px])
+
     def stretched(self, w, h):
         """Nearest-neighbour enlargement: what a window shows when it stretches this picture."""
         return Image(w, h, [self.px[(y * self.h // h) * self.w + (x * self.w // w)] for y in range(h) for x in range(w)])
@@ -213,5 +217,7 @@ class Art:
             assert icon is not None and small is not None, (name, size)
             x0, y0 = gap + i * (size + gap), (screen.h - size) // 2
             places = [(x0 + dx, y0 + dy) for dx in range(-8, 9) for dy in range(-8, 9)]
-            self.verdict("%s in %d" % (name, control_id), screen, [icon.over(face)],
-                         [small.stretched(size, size).over(face)], dpi, places=places)
+            # The image list draws through a one-bit mask: only the icon's opaque pixels
+            # come out as drawn.
+            self.verdict("%s in %d" % (name, control_id), screen, [icon.solid()],
+                         [small.stretched(size, size).solid()], dpi, places=places, skip=MAGENTA)

@@ -81,6 +81,25 @@ with pwte2e.Test(dpi=DPI) as t:
     p.sim.set(status=1000)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=20)
 
+    if DPI == 96:
+        # Moved to a screen of 144 DPI. Only a system with per-monitor DPI says so, and
+        # there it also moves and sizes the template's controls; here the message alone is
+        # sent, without the suggested rectangle, so only what the window draws itself is
+        # looked at: its pictures change to the 150 % art and their sizes.
+        WM_DPICHANGED = 0x02E0
+        win.send(None, WM_DPICHANGED, (144 << 16) | 144, 0)
+        t.wait_until(lambda: win.client(IDC_PRINTER_PICTURE)[2:] == (113, 90), what="the picture at 150 %")
+        assert win.client(IDC_SECOND_LEVEL)[2:] == (90, 23), win.client(IDC_SECOND_LEVEL)
+        for control_id, size in ((IDC_STATUS_ICON, 48), (IDC_TONER_ICON, 24)):
+            w, h = win.client(control_id)[2:]
+            assert w >= size and h >= size, (control_id, w, h)
+        art.check_masked(win, IDC_SECOND_LEVEL, "gauge585.bmp", 144)
+        t.screenshot("status-told-144", win)
+        win.send(None, WM_DPICHANGED, (96 << 16) | 96, 0)
+        t.wait_until(lambda: win.client(IDC_PRINTER_PICTURE)[2:] == (75, 60), what="the picture at 100 % again")
+        art.check_bitmap(win, IDC_PRINTER_PICTURE, "printer5000.bmp", 96)
+        art.check_masked(win, IDC_SECOND_LEVEL, "gauge585.bmp", 96)
+
     win.sysmenu(IDM_ABOUTBOX)
     about = t.probe.find(title="About KARVO Printwatch 3", visible=True, timeout=15)
     t.screenshot("about", about)
