@@ -1,7 +1,7 @@
-"""The status window, the preferences' icon picker, the about box and the ordering dialog
-on a screen of the DPI given (--dpi 96, 144 or 192, the prefix's LogPixels): the printer
-picture, the status and toner icons and the level bars grow by the DPI's factor, and what
-is drawn inside them is the generator's own render for that factor, not a stretched
+"""The status window (detail and pop-up layouts), the preferences' icon picker, the about
+box and the ordering dialog on a screen of the DPI given (--dpi 96, 144 or 192, the
+prefix's LogPixels): the printer picture, the status and toner icons and the level bars
+grow by the DPI's factor, and what is drawn inside them is the generator's own render for that factor, not a stretched
 100 % picture. Screenshots of every layout go to the artifacts."""
 
 import argparse
@@ -121,6 +121,21 @@ with pwte2e.Test(dpi=DPI) as t:
     win.click(IDOK)
     win.wait("gone", timeout=15)
     proc.wait(timeout=30)
+
+    # The pop-up layout, as the background monitor of a print job shows it.
+    p.sim.set(status=1007, activity=1)
+    monitor = p.start(monitor=True)
+    popup = t.probe.find(title_contains=PRINTER, timeout=40)
+    p.sim.set(status=6123)
+    popup.wait("visible", timeout=30)
+    popup.wait_text(IDC_STATUS_MESSAGE, contains="6123", timeout=10)
+    t.screenshot("status-popup", popup)
+    check_size(popup, IDC_PRINTER_PICTURE)
+    check_size(popup, IDC_STATUS_ICON)
+    assert not popup.control(IDC_PAPER_LEVEL)["visible"]
+    popup.click(IDOK)
+    popup.wait("hidden", timeout=10)
+    monitor.kill()
 
     # The preferences with the status icon switched on: the picker shows its icons.
     prefs = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/E", "/P", PRINTER, label="prefs")
