@@ -497,6 +497,12 @@ def contact_sheet(zoom=3):
     images += [tray_group_icon(16), sound_icon(16)]
     images += [tray_picture(st) for st in (None, 'plain', 'tile', 'badge')]
     images += [notify_states(), gauge_mask()]
+    # The 200 % renders, for comparing them with the 100 % pictures above.
+    for part in ('tray', 'manual', 'output'):
+        c = printer_bitmap('error', 200)
+        c.paste(part_overlay(part, 200), 0, 0)
+        images.append(c)
+    images += [tray_picture('tile', 200), notify_states(200), gauge_mask(200)]
     width, x, y, row = 1200, 6, 6, 0
     places = []
     for im in images:
