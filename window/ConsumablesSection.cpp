@@ -5,8 +5,8 @@
 
 #include "foundation/DpiScale.h"
 #include "foundation/PrinterInfo.h"
-#include "foundation/WindowDpi.h"
 #include "foundation/Text.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
@@ -22,9 +22,7 @@ const COLORREF kGrey = RGB(128, 128, 128);
 const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlack = RGB(0, 0, 0);
-}  // namespace
 
-namespace {
 // Keeps the bar's width and vertical centre; only a height that differs moves it.
 void SetBarHeight(HWND bar, int height) {
     RECT rc{};

@@ -37,7 +37,7 @@ CStatusSection::~CStatusSection() {
     if (m_messageFont) ::DeleteObject(m_messageFont);
 }
 
-HFONT CStatusSection::CreateMessageFont(HWND control) const {
+HFONT CStatusSection::CreateMessageFont(HWND control, int dpi) const {
     CText face;
     face.LoadFromResource(IDS_FONT_FACE, m_module);
     LOGFONTA lf{};
@@ -50,7 +50,7 @@ HFONT CStatusSection::CreateMessageFont(HWND control) const {
         lf.lfQuality = PROOF_QUALITY;
         lf.lfPitchAndFamily = FF_ROMAN;
     }
-    lf.lfHeight = -MulDivRound(12, LogPixelsY(control ? control : m_window), 72);
+    lf.lfHeight = -MulDivRound(12, dpi > 0 ? dpi : LogPixelsY(control ? control : m_window), 72);
     lf.lfWidth = 0;
     return ::CreateFontIndirectA(&lf);
 }
@@ -111,6 +111,13 @@ void CStatusSection::ChangeDpi(int newDpi, int oldDpi) {
     CViewSection::ChangeDpi(newDpi, oldDpi);
     m_dpi = newDpi;
     ApplyDpi();
+    // The system gives the dialog's own font the new size, not the section's message font.
+    HWND message = Item(IDC_STATUS_MESSAGE);
+    if (HFONT font = CreateMessageFont(message, newDpi)) {
+        if (message) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        if (m_messageFont) ::DeleteObject(m_messageFont);
+        m_messageFont = font;
+    }
     if (HWND button = Item(IDC_DETAIL_BTN)) ::InvalidateRect(button, nullptr, FALSE);
 }
 

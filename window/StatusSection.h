@@ -38,7 +38,8 @@ public:
     const CIconControl& StatusIcon() const { return m_icon; }
 
 protected:
-    HFONT CreateMessageFont(HWND control) const;
+    // 12 points at the DPI given (0: the screen's LOGPIXELSY).
+    HFONT CreateMessageFont(HWND control, int dpi = 0) const;
     void ApplyDpi();
 
     CReadOnlyRichEdit m_detail;
