@@ -248,6 +248,11 @@
 #define IDB_PRINTER_NORMAL          5000
 #define IDB_PRINTER_ERROR           5001
 #define IDB_PRINTER_WARNING         5002
+/* Every bitmap also comes drawn for 150 % and 200 % screens, under its number plus
+ * these offsets (the printer at 150 % is bitmap 15000). Icons need no numbers of their
+ * own: each icon holds all its sizes. */
+#define IDB_OFFSET_150              10000
+#define IDB_OFFSET_200              20000
 
 /* ------------------------------------------------------------------ */
 /* Icons                                                                */

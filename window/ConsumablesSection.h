@@ -23,6 +23,7 @@ public:
     void Move(int x, int y) override;
     void Update(const SViewStatus& status) override;
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    void ChangeDpi(int newDpi, int oldDpi) override;
     // Without flags the toner icon stands still.
     virtual void SetTonerIcon(const unsigned* displayFlags);
     virtual void SetIconList(CIconControl& control, WORD icon, bool withBlinkOff);
@@ -41,6 +42,7 @@ public:
 
 private:
     void PaperSizeText(unsigned code, char* out, int size) const;
+    void ApplyDpi(int dpi);
 
     CLevelBar m_paper;
     CLevelBar m_toner;

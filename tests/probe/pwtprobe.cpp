@@ -590,6 +590,61 @@ int CmdRect(const CArgs& args)
     return kOk;
 }
 
+// The screen's LOGPIXELSY and, with a window, what GetDpiForWindow says of it (0 where the
+// system has no such function).
+int CmdDpi(const CArgs& args)
+{
+    HWND target = nullptr;
+    if (!args.pos.empty()) {
+        int rc = WindowArg(args, &target);
+        if (rc != kOk)
+            return rc;
+    }
+    int screen = 0;
+    if (HDC dc = GetDC(nullptr)) {
+        screen = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+    typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
+    GetDpiForWindowFn forWindow =
+        (GetDpiForWindowFn)(void*)GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+    long long window = target && forWindow ? (long long)forWindow(target) : 0;
+    Line(Dec(screen) + "\t" + Dec(window));
+    return kOk;
+}
+
+// Width and height of the icon a static control shows (STM_GETICON); icons are shared
+// between processes, so its bitmaps can be read from here.
+int CmdIconSize(const CArgs& args)
+{
+    HWND target = nullptr;
+    int rc = Target(args, 0, true, &target);
+    if (rc != kOk)
+        return rc;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(target, STM_GETICON, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &result) || !result) {
+        Error("the control shows no icon");
+        return kNotFound;
+    }
+    ICONINFO info;
+    ZeroMemory(&info, sizeof(info));
+    if (!GetIconInfo((HICON)result, &info)) {
+        Error("cannot read the icon (error %lu)", GetLastError());
+        return kNotFound;
+    }
+    BITMAP bm;
+    ZeroMemory(&bm, sizeof(bm));
+    HBITMAP source = info.hbmColor ? info.hbmColor : info.hbmMask;
+    GetObjectW(source, sizeof(bm), &bm);
+    long long height = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    Line(Dec(bm.bmWidth) + "\t" + Dec(height));
+    return kOk;
+}
+
 int CmdPing(const CArgs& args)
 {
     HWND target = nullptr;
@@ -755,7 +810,8 @@ int CmdSetText(const CArgs& args)
 int CmdSend(const CArgs& args, bool post)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, true, &target);
+    // "-" in place of the ID is the window itself; the ID's place must still be taken.
+    int rc = Target(args, 0, args.pos.size() < 3, &target);
     if (rc != kOk)
         return rc;
     long long msg = 0, wp = 0, lp = 0;
@@ -1253,6 +1309,8 @@ const char kUsageText[] =
     "  close HWND                              posts WM_CLOSE\n"
     "  rect HWND [ID]                          L T R B on screen, client origin X Y, client W H\n"
     "  ping HWND [--timeout-ms N]              does the window answer; prints the time taken\n"
+    "  dpi [HWND]                              the screen's LOGPIXELSY, the window's DPI (0: no such call)\n"
+    "  iconsize HWND ID                        W H of the icon a static control shows\n"
     "  sysmenu HWND close|minimize|maximize|restore|NUMBER\n"
     "  key HWND VK                             key press to the focused control of the window\n"
     "  wait HWND gone|visible|hidden|enabled|disabled [--id ID] [--timeout-ms N]\n"
@@ -1286,6 +1344,8 @@ const CCommand kCommands[] = {
     {L"close", CmdClose},
     {L"rect", CmdRect},
     {L"ping", CmdPing},
+    {L"dpi", CmdDpi},
+    {L"iconsize", CmdIconSize},
     {L"sysmenu", CmdSysmenu},
     {L"key", CmdKey},
     {L"wait", [](const CArgs& a) { return CmdWait(a, nullptr); }},
@@ -1304,9 +1364,25 @@ const CCommand kCommands[] = {
 
 } // namespace
 
+// Coordinates in physical pixels: a probe left unaware of the DPI would be handed
+// rectangles scaled to 96 DPI for the windows of programs that are aware of it.
+static void BecomeDpiAware()
+{
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    typedef BOOL(WINAPI * SetContextFn)(HANDLE);
+    typedef BOOL(WINAPI * SetAwareFn)(void);
+    if (SetContextFn context = (SetContextFn)(void*)GetProcAddress(user, "SetProcessDpiAwarenessContext")) {
+        if (context((HANDLE)(LONG_PTR)-4) || context((HANDLE)(LONG_PTR)-2))
+            return;
+    }
+    if (SetAwareFn aware = (SetAwareFn)(void*)GetProcAddress(user, "SetProcessDPIAware"))
+        aware();
+}
+
 int main()
 {
     _setmode(_fileno(stdout), _O_BINARY);
+    BecomeDpiAware();
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) {

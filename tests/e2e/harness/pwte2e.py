@@ -530,6 +530,30 @@ def _copy_prefix(template, target):
                 shutil.copy2(src, dst)
 
 
+def _reg_file_set(path, key, name, number):
+    """Sets a REG_DWORD in a registry file of a prefix whose server is not running; key is
+    written as in the file (backslashes doubled)."""
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        lines = f.readlines()
+    line = '"%s"=dword:%08x\n' % (name, number)
+    header = "[%s]" % key
+    for i, l in enumerate(lines):
+        if l.lower().startswith(header.lower() + " ") or l.strip().lower() == header.lower():
+            j = i + 1
+            while j < len(lines) and lines[j].strip() and not lines[j].startswith("["):
+                if lines[j].lower().startswith('"%s"=' % name.lower()):
+                    lines[j] = line
+                    break
+                j += 1
+            else:
+                lines.insert(j, line)
+            break
+    else:
+        lines += ["\n", "%s %d\n" % (header, int(time.time())), line]
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.writelines(lines)
+
+
 class Test:
     """One end-to-end test: prefix, display, programs, probe, screenshots, cleanup.
 
@@ -538,9 +562,10 @@ class Test:
     lang: 'en' or 'de'; Wine takes the user's language from LANG.
     desktop: run the programs in a Wine virtual desktop, which draws window frames and
     captions (without a window manager there are none) so screenshots look as on Windows.
+    dpi: the prefix's screen resolution (LogPixels), e.g. 144 for 150 %; 96 when not given.
     """
 
-    def __init__(self, name=None, build=None, keep=None, lang="en", desktop=True):
+    def __init__(self, name=None, build=None, keep=None, lang="en", desktop=True, dpi=None):
         parser = argparse.ArgumentParser()
         parser.add_argument("--build", default=os.environ.get("PWT_BUILD"))
         parser.add_argument("--name", default=os.environ.get("PWT_E2E_NAME"))
@@ -556,6 +581,7 @@ class Test:
         self.keep_failed = keep_env == "failed"
         self.lang = lang
         self.desktop = desktop
+        self.dpi = dpi
         self.bin = os.path.join(self.build, "bin")
         self.artifacts = os.path.join(self.build, "artifacts")
         self.wine_root = os.path.join(self.build, "wine")
@@ -792,6 +818,13 @@ class Test:
             shutil.rmtree(self.prefix)
         _copy_prefix(self.template, self.prefix)
         os.remove(os.path.join(self.prefix, ".pwt-template"))
+        if self.dpi:
+            # Read by every Wine process when it starts, the desktop's included, so it is
+            # written before the first one runs.
+            _reg_file_set(os.path.join(self.prefix, "user.reg"), "Control Panel\\\\Desktop", "LogPixels", self.dpi)
+            _reg_file_set(os.path.join(self.prefix, "system.reg"),
+                          "System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts",
+                          "LogPixels", self.dpi)
         if not self.desktop:
             # Before any program runs: the first one would open the desktop. The file is
             # this prefix's own copy.

@@ -367,6 +367,35 @@ TEST_P(LanguageModule, IconsCarryTheSizesTheyAreLoadedAt) {
     }
 }
 
+// Every bitmap comes for 150 % and 200 % screens too, at the sizes the programs scale the
+// 100 % layout to; every icon holds the sizes a program asks for from 96 to 192 DPI.
+TEST_P(LanguageModule, ArtComesForEveryScale) {
+    for (int id : {400, 500, 501, 502, 503, 585, 5000, 5001, 5002}) {
+        BITMAP base = {};
+        HBITMAP b = static_cast<HBITMAP>(LoadImageA(m_module->Get(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));
+        ASSERT_NE(b, nullptr) << id;
+        GetObjectA(b, sizeof base, &base);
+        DeleteObject(b);
+        for (int scale : {150, 200}) {
+            int scaled = id + (scale == 150 ? IDB_OFFSET_150 : IDB_OFFSET_200);
+            HBITMAP s = static_cast<HBITMAP>(
+                LoadImageA(m_module->Get(), MAKEINTRESOURCEA(scaled), IMAGE_BITMAP, 0, 0, 0));
+            ASSERT_NE(s, nullptr) << scaled;
+            BITMAP bm = {};
+            GetObjectA(s, sizeof bm, &bm);
+            DeleteObject(s);
+            EXPECT_EQ(bm.bmWidth, (base.bmWidth * scale + 50) / 100) << scaled;
+            EXPECT_EQ(bm.bmHeight, (base.bmHeight * scale + 50) / 100) << scaled;
+        }
+    }
+    for (int id : {611, 612, 621, 700, 701, 702, 730, 765, 766, 6000, 6001, 6002, 6003, 6004, 6005})
+        for (int size : {16, 20, 24, 32, 48, 64})
+            EXPECT_TRUE(IconSizes(*m_module, id).count({size, size})) << "icon " << id << " at " << size;
+    for (int id : {6010, 6011, 6012})
+        for (auto size : {std::make_pair(75, 60), std::make_pair(113, 90), std::make_pair(150, 120)})
+            EXPECT_TRUE(IconSizes(*m_module, id).count(size)) << "overlay " << id << " at " << size.first;
+}
+
 TEST_P(LanguageModule, IconsAreDistinctFromEachOther) {
     std::set<std::string> seen;
     for (int id : {6000, 6001, 6002, 6003, 6004, 6005, 6010, 6011, 6012, 700, 701, 702, 730, 766}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Text.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/ArrowButton.h"
 #include "window/IconControl.h"
@@ -443,6 +444,78 @@ TEST(PrinterPicture, OverlaysBlinkAndTheSameListDoesNotRestart) {
     picture.SetOverlays(jam, 1);
     picture.Stop();
     EXPECT_FALSE(picture.IsBlinking());
+}
+
+TEST(PrinterPicture, TakesTheLayoutSizeOfItsDpi) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    struct Case {
+        int dpi, w, h;
+    } cases[] = {{96, 75, 60}, {120, 94, 75}, {144, 113, 90}, {192, 150, 120}, {240, 188, 150}};
+    for (const Case& c : cases) {
+        CTestWindow w;
+        HWND control = w.Child("STATIC", 0, 20, 20);
+        CPrinterPicture picture;
+        picture.SetModule(LanguageModuleForTests());
+        picture.SetDpi(c.dpi);
+        ASSERT_TRUE(picture.Attach(control));
+        picture.SetFrame(IDB_PRINTER_NORMAL);
+        ::UpdateWindow(control);
+        Pump();
+        RECT rc;
+        ::GetClientRect(control, &rc);
+        EXPECT_EQ(rc.right, c.w) << c.dpi;
+        EXPECT_EQ(rc.bottom, c.h) << c.dpi;
+    }
+}
+
+// The colours of a bitmap, read back through a 32-bit DIB.
+std::set<COLORREF> ColoursOf(HBITMAP bitmap, int* w, int* h) {
+    BITMAP bm = {};
+    ::GetObjectA(bitmap, sizeof bm, &bm);
+    *w = bm.bmWidth;
+    *h = bm.bmHeight;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB};
+    std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+    HDC dc = ::GetDC(nullptr);
+    ::GetDIBits(dc, bitmap, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    std::set<COLORREF> colours;
+    for (DWORD p : px) colours.insert(p & 0xFFFFFF);
+    return colours;
+}
+
+TEST(LoadBitmapForDpi, SetsOfTheDpiAndShrunkBetweenThem) {
+    HMODULE module = LanguageModuleForTests();
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        int dpi, w, h;
+    } cases[] = {{96, 60, 15}, {120, 75, 19}, {144, 90, 23}, {168, 105, 26}, {192, 120, 30}};
+    int w = 0, h = 0;
+    HBITMAP own = static_cast<HBITMAP>(
+        ::LoadImageA(module, MAKEINTRESOURCEA(IDB_SECOND_MASK + IDB_OFFSET_200), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(own, nullptr);
+    const std::set<COLORREF> drawn = ColoursOf(own, &w, &h);
+    ::DeleteObject(own);
+    for (const Case& c : cases) {
+        HBITMAP b = LoadBitmapForDpi(module, IDB_SECOND_MASK, c.dpi, 60, 15, false);
+        ASSERT_NE(b, nullptr) << c.dpi;
+        std::set<COLORREF> colours = ColoursOf(b, &w, &h);
+        ::DeleteObject(b);
+        EXPECT_EQ(w, c.w) << c.dpi;
+        EXPECT_EQ(h, c.h) << c.dpi;
+        // Shrunk without blending, the mask keeps to the picture's own colours, the
+        // transparent magenta among them.
+        EXPECT_TRUE(colours.count(0xFF00FF)) << c.dpi;
+        for (COLORREF colour : colours)
+            EXPECT_TRUE(drawn.count(colour)) << std::hex << colour << " at " << std::dec << c.dpi;
+    }
+    HBITMAP smooth = LoadBitmapForDpi(module, IDB_PRINTER_NORMAL, 120, 75, 60, true);
+    ASSERT_NE(smooth, nullptr);
+    ColoursOf(smooth, &w, &h);
+    ::DeleteObject(smooth);
+    EXPECT_EQ(w, 94);
+    EXPECT_EQ(h, 75);
 }
 
 TEST(ArrowButton, DrawsTheArrowInTheCaptionColour) {
