@@ -486,7 +486,8 @@ class IppPrinter:
 
     def start(self):
         self.started += 1
-        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool]
+        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool,
+                "-f", "application/pdf"]
         if self.command:
             args += ["-c", self.command]
         args.append("%s %d" % (self.model, self.port))
@@ -554,7 +555,13 @@ class IppPrinter:
 
     def job_states(self):
         """{job ID: job-state keyword} of every job the printer knows."""
-        r = self.ipptool("get-jobs.test", "-d", "which-jobs=all")
+        test = os.path.join(self.spool, "all-jobs.test")
+        with open(test, "w") as f:
+            f.write("{\nOPERATION Get-Jobs\nGROUP operation-attributes-tag\n"
+                    "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
+                    "ATTR uri printer-uri $uri\nATTR keyword which-jobs all\n"
+                    "ATTR keyword requested-attributes job-id,job-state\nSTATUS successful-ok\n}\n")
+        r = self.ipptool(test)
         states, job = {}, None
         for line in r.stdout.splitlines():
             line = line.strip()
