@@ -581,11 +581,11 @@ def _system_daemons(lock_dir):
     Only root can start them; without root, or without the programs, the test is skipped
     with the reason. The PIDs of what this harness started are kept in lock_dir, and the
     test command ends them when the run ends."""
+    if os.geteuid() != 0:
+        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
     missing = [p for p in ("ippeveprinter", "ipptool", "dbus-daemon", "avahi-daemon") if not shutil.which(p)]
     if missing:
         raise Skip("%s not installed: run bash scripts/install-deps.sh" % ", ".join(missing))
-    if os.geteuid() != 0:
-        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
     os.makedirs(lock_dir, exist_ok=True)
     with open(os.path.join(lock_dir, "system-daemons.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
