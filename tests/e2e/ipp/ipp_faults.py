@@ -145,3 +145,11 @@ with pwte2e.Test() as t:
     server.mode = "good"
     result, reply, _ = status_call()
     assert result == 1 and reply.split()[122] == "2A", (result, reply)
+
+    # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
+    # without reaching out.
+    t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipps://127.0.0.1:%d/ipp/print" % port)
+    KX_ERR_NO_ENDPOINT = -5
+    for call in (["status"], ["deviceid"]):
+        r = kxcall(t, MODEL, PRINTER, *call)
+        assert int(r["result"]) == KX_ERR_NO_ENDPOINT, (call, r)

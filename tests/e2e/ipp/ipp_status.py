@@ -25,6 +25,12 @@ with pwte2e.Test() as t:
     assert rec["tray"] == 2 and rec["paper_level"] == 40, rec
     assert rec["paper_size"] == "Letter", rec
 
+    # The same printer at its IPv6 loopback address (installed before a window runs, whose
+    # files the setup would overwrite).
+    t.install(MODEL, "IPP Six", "IPP6:", endpoint="ipp://[::1]:%d/ipp/print" % ipp.port)
+    code, rec = status(t, "IPP Six")
+    assert code == 0 and rec["status"] == 1000 and rec["toner"] == 64, rec
+
     mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
     win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
