@@ -80,8 +80,11 @@ public:
         if (facts.state < IPP_PRINTER_IDLE || facts.state > IPP_PRINTER_STOPPED) return KX_ERR_PROTOCOL;
         std::vector<IppJobFacts> jobs;
         if (facts.state == IPP_PRINTER_PROCESSING) {
+            // A printer that will not list its jobs (some want a login for that) still
+            // has a status: only the job host is missing then.
             r = Jobs(d, jobs);
-            if (r < 0) return r;
+            if (r == KX_ERR_PRINTER) jobs.clear();
+            else if (r < 0) return r;
         }
         reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
         return 0;

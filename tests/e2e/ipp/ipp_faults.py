@@ -79,9 +79,18 @@ class Server:
                     return
                 data += chunk
             request_id = struct.unpack(">I", rest[4:8])[0]
+            operation = struct.unpack(">H", rest[2:4])[0]
             mode = self.mode
             good = ipp_response(request_id)
-            if mode == "good":
+            if mode == "jobs-forbidden":
+                # Printing, but Get-Jobs is refused with client-error-forbidden.
+                if operation == 0x000A:
+                    c.sendall(http(struct.pack(">BBHI", 1, 1, 0x0401, request_id) + b"\x01" +
+                                   value(0x47, b"attributes-charset", b"utf-8") +
+                                   value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
+                else:
+                    c.sendall(http(ipp_response(request_id, state=4)))
+            elif mode == "good":
                 c.sendall(http(good, chunked=True))
             elif mode == "stall":
                 time.sleep(6)
@@ -145,6 +154,12 @@ with pwte2e.Test() as t:
     server.mode = "good"
     result, reply, _ = status_call()
     assert result == 1 and reply.split()[122] == "2A", (result, reply)
+
+    # A printer that prints but will not list its jobs still has a status: printing.
+    server.mode = "jobs-forbidden"
+    result, reply, _ = status_call()
+    assert result == 1 and reply.split()[18:20] == ["EA", "03"], (result, reply)  # 1002
+    server.mode = "good"
 
     # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
     # without reaching out.
