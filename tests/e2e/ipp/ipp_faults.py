@@ -2,7 +2,8 @@
 needed): every status call ends within the library's 2 s limit with a failure, never a
 made-up status, whether the server stalls, trickles, closes mid-response, sends a wrong
 request ID, a truncated or oversized IPP response, collections nested too deep, or a
-redirect; a well-formed answer after all that is read again."""
+redirect; a well-formed answer after all that is read again. Also: a printer that will
+not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
 
 import os
 import socket
@@ -44,6 +45,7 @@ class Server:
 
     def __init__(self, port):
         self.mode = "good"
+        self.operations = []
         self.sock = socket.socket()
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.sock.bind(("127.0.0.1", port))
@@ -80,6 +82,7 @@ class Server:
                 data += chunk
             request_id = struct.unpack(">I", rest[4:8])[0]
             operation = struct.unpack(">H", rest[2:4])[0]
+            self.operations.append(operation)
             mode = self.mode
             good = ipp_response(request_id)
             if mode == "jobs-forbidden":
@@ -90,6 +93,11 @@ class Server:
                                    value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
                 else:
                     c.sendall(http(ipp_response(request_id, state=4)))
+            elif mode == "resumable":
+                # A printer that lists Resume-Printer among its operations.
+                ops = value(0x23, b"operations-supported", struct.pack(">i", 0x000B))
+                ops += value(0x23, b"", struct.pack(">i", 0x0011))
+                c.sendall(http(ipp_response(request_id, ops)))
             elif mode == "good":
                 c.sendall(http(good, chunked=True))
             elif mode == "stall":
@@ -159,6 +167,17 @@ with pwte2e.Test() as t:
     server.mode = "jobs-forbidden"
     result, reply, _ = status_call()
     assert result == 1 and reply.split()[18:20] == ["EA", "03"], (result, reply)  # 1002
+    server.mode = "good"
+
+    # Resume goes out as Resume-Printer only to a printer that lists it; Print Anyway never.
+    server.mode = "resumable"
+    del server.operations[:]
+    r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "00")
+    assert int(r["result"]) == 4 and r["answer"].startswith("FF 77 C3 00"), r
+    assert server.operations == [0x000B, 0x0011], server.operations
+    del server.operations[:]
+    r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "03")
+    assert int(r["result"]) == -12 and server.operations == [], (r, server.operations)
     server.mode = "good"
 
     # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
