@@ -20,10 +20,6 @@ MODEL = "EVE-3"
 PRINTER = "IPP Faulty"
 
 
-def value(tag, name, data):
-    return struct.pack(">BH", tag, len(name)) + name + struct.pack(">H", len(data)) + data
-
-
 def ipp_response(request_id, extra=b"", state=3):
     body = struct.pack(">BBHI", 1, 1, 0, request_id) + b"\x01"
     body += value(0x47, b"attributes-charset", b"utf-8") + value(0x48, b"attributes-natural-language", b"en")
@@ -33,105 +29,67 @@ def ipp_response(request_id, extra=b"", state=3):
     return body + extra + b"\x03"
 
 
-def http(body, chunked=False):
-    if chunked:
-        return (b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                b"%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n")
-    return b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: %d\r\n\r\n" % len(body) + body
-
-
-class Server:
+class Server(FakeIppServer):
     """Answers each request the way `mode` says."""
 
     def __init__(self, port):
         self.mode = "good"
         self.operations = []
-        self.sock = socket.socket()
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("127.0.0.1", port))
-        self.sock.listen(8)
-        threading.Thread(target=self.serve, daemon=True).start()
+        FakeIppServer.__init__(self, port)
 
-    def serve(self):
-        while True:
-            try:
-                c, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.client, args=(c,), daemon=True).start()
-
-    def client(self, c):
-        try:
-            self.answer(c)
-        except OSError:
-            pass  # the library went away mid-answer, as it should from a slow server
-
-    def answer(self, c):
-        with c:
-            data = b""
-            while True:
-                head, sep, rest = data.partition(b"\r\n\r\n")
-                if sep:
-                    length = int([l.split(b":")[1] for l in head.lower().split(b"\r\n")
-                                  if l.startswith(b"content-length")][0])
-                    if len(rest) >= length:
-                        break
-                chunk = c.recv(65536)
-                if not chunk:
-                    return
-                data += chunk
-            request_id = struct.unpack(">I", rest[4:8])[0]
-            operation = struct.unpack(">H", rest[2:4])[0]
-            self.operations.append(operation)
-            mode = self.mode
-            good = ipp_response(request_id)
-            if mode == "jobs-forbidden":
-                # Printing, but Get-Jobs is refused with client-error-forbidden.
-                if operation == 0x000A:
-                    c.sendall(http(struct.pack(">BBHI", 1, 1, 0x0401, request_id) + b"\x01" +
-                                   value(0x47, b"attributes-charset", b"utf-8") +
-                                   value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
-                else:
-                    c.sendall(http(ipp_response(request_id, state=4)))
-            elif mode == "resumable":
-                # A printer that lists Resume-Printer among its operations.
-                ops = value(0x23, b"operations-supported", struct.pack(">i", 0x000B))
-                ops += value(0x23, b"", struct.pack(">i", 0x0011))
-                c.sendall(http(ipp_response(request_id, ops)))
-            elif mode == "good":
-                c.sendall(http(good, chunked=True))
-            elif mode == "stall":
-                time.sleep(6)
-            elif mode == "trickle":
-                for b in http(good):
-                    c.sendall(bytes([b]))
-                    time.sleep(0.05)
-            elif mode == "close-mid":
-                c.sendall(http(good)[:-20])
-            elif mode == "wrong-id":
-                c.sendall(http(ipp_response(request_id + 1)))
-            elif mode == "truncated":
-                c.sendall(http(good[:-9]))
-            elif mode == "bad-length":
-                # The last value's length runs past the end of the message.
-                supply = b"type=toner;unit=percent;maxcapacity=100;level=42;colorantname=black;"
-                at = len(good) - 1 - len(supply) - 2
-                bad = good[:at] + b"\x7f\xff" + good[at + 2:]
-                c.sendall(http(bad))
-            elif mode == "deep":
-                nest = value(0x34, b"media-col-ready", b"")
-                for _ in range(20):
-                    nest += value(0x4A, b"", b"m") + value(0x34, b"", b"")
-                c.sendall(http(ipp_response(request_id, nest)))
-            elif mode == "oversized":
-                c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n" + b"\x00" * 65536)
-            elif mode == "redirect":
-                c.sendall(b"HTTP/1.1 307 Temporary Redirect\r\nLocation: ipp://10.0.0.9/ipp\r\n"
-                          b"Content-Length: 0\r\n\r\n")
-            elif mode == "no-state":
-                c.sendall(http(ipp_response(request_id, state=0)))
-            # Keep the connection as a slow server would, then let it go.
-            time.sleep(0.2)
+    def answer(self, c, rest):
+        request_id = struct.unpack(">I", rest[4:8])[0]
+        operation = struct.unpack(">H", rest[2:4])[0]
+        self.operations.append(operation)
+        mode = self.mode
+        good = ipp_response(request_id)
+        if mode == "jobs-forbidden":
+            # Printing, but Get-Jobs is refused with client-error-forbidden.
+            if operation == 0x000A:
+                c.sendall(http(struct.pack(">BBHI", 1, 1, 0x0401, request_id) + b"\x01" +
+                               value(0x47, b"attributes-charset", b"utf-8") +
+                               value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
+            else:
+                c.sendall(http(ipp_response(request_id, state=4)))
+        elif mode == "resumable":
+            # A printer that lists Resume-Printer among its operations.
+            ops = value(0x23, b"operations-supported", struct.pack(">i", 0x000B))
+            ops += value(0x23, b"", struct.pack(">i", 0x0011))
+            c.sendall(http(ipp_response(request_id, ops)))
+        elif mode == "good":
+            c.sendall(http(good, chunked=True))
+        elif mode == "stall":
+            time.sleep(6)
+        elif mode == "trickle":
+            for b in http(good):
+                c.sendall(bytes([b]))
+                time.sleep(0.05)
+        elif mode == "close-mid":
+            c.sendall(http(good)[:-20])
+        elif mode == "wrong-id":
+            c.sendall(http(ipp_response(request_id + 1)))
+        elif mode == "truncated":
+            c.sendall(http(good[:-9]))
+        elif mode == "bad-length":
+            # The last value's length runs past the end of the message.
+            supply = b"type=toner;unit=percent;maxcapacity=100;level=42;colorantname=black;"
+            at = len(good) - 1 - len(supply) - 2
+            bad = good[:at] + b"\x7f\xff" + good[at + 2:]
+            c.sendall(http(bad))
+        elif mode == "deep":
+            nest = value(0x34, b"media-col-ready", b"")
+            for _ in range(20):
+                nest += value(0x4A, b"", b"m") + value(0x34, b"", b"")
+            c.sendall(http(ipp_response(request_id, nest)))
+        elif mode == "oversized":
+            c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n" + b"\x00" * 65536)
+        elif mode == "redirect":
+            c.sendall(b"HTTP/1.1 307 Temporary Redirect\r\nLocation: ipp://10.0.0.9/ipp\r\n"
+                      b"Content-Length: 0\r\n\r\n")
+        elif mode == "no-state":
+            c.sendall(http(ipp_response(request_id, state=0)))
+        # Keep the connection as a slow server would, then let it go.
+        time.sleep(0.2)
 
 
 with pwte2e.Test() as t:
