@@ -30,7 +30,7 @@ LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode")
+FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "ipp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -406,6 +406,42 @@ class Bench:
             base.append(empty)
         self.row("trace off", ours, base, "ns/call", 2.0, "bash scripts/bench.sh --only trace")
 
+    def polls_cpu(self, printer, count):
+        """Milliseconds of CPU per status poll of bench_polls.exe, measured from outside
+        around COUNT polls of an open, warm channel."""
+        cmd = ["wine", os.path.join(self.t.bin, "bench_polls.exe"), printer, str(count)]
+        p = subprocess.Popen(cmd, env=self.t.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=self.t.drive_c)
+        try:
+            if p.stdout.readline().strip() != b"ready":
+                raise pwte2e.Failure("bench_polls for %s did not start (%s)" % (printer, p.poll()))
+            check_process(p, "bench_polls.exe")
+            meter = CpuMeter([p.pid])
+            p.stdin.write(b"go\n")
+            p.stdin.flush()
+            done = p.stdout.readline().split()
+            used = meter.stop()[0]
+            if len(done) != 2 or int(done[1]) != count:
+                raise pwte2e.Failure("bench_polls for %s: %r of %d polls answered" % (printer, done, count))
+            return used / count
+        finally:
+            p.stdin.close()
+            p.wait(timeout=30)
+
+    def ipp(self):
+        """One poll of an IPP printer (ippeveprinter: Get-Printer-Attributes, no job)
+        against one poll of the simulated printer's own protocol, in alternation."""
+        count = 200
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            order = [("ipp", "Bench IPP"), ("native", "Bench Native")]
+            if i % 2:
+                order.reverse()
+            for kind, printer in order:
+                (ours if kind == "ipp" else base).append(self.polls_cpu(printer, count))
+        self.row("IPP poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only ipp")
+
     def decode(self):
         exe = os.path.join(self.args.native, "bench_decode")
         out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=%d" % self.args.rounds,
@@ -466,8 +502,14 @@ def main():
         if "scale" in only:
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
+        if "ipp" in only:
+            t.require("bench_polls.exe")
+            b.printer("Bench Native")
+            ipp = t.start_ipp_printer(MODEL)
+            t.install(MODEL, "Bench IPP", "IPPB:", endpoint=ipp.endpoint, local_timer=1)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
-                           ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode)):
+                           ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode),
+                           ("ipp", b.ipp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

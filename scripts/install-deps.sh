@@ -26,6 +26,11 @@ dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 [ -d /usr/share/i18n/locales ] || need+=(locales)
 # Wine draws the caption buttons with the Marlett font of this package.
 dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
+# IPP printers are checked against CUPS's own IPP printer and client; the printer wants a
+# system D-Bus and an Avahi daemon to start.
+dpkg -s cups-ipp-utils >/dev/null 2>&1 || need+=(cups-ipp-utils)
+dpkg -s dbus >/dev/null 2>&1 || need+=(dbus)
+dpkg -s avahi-daemon >/dev/null 2>&1 || need+=(avahi-daemon)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
