@@ -34,7 +34,18 @@ pwt_wine_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null
+  pwt_wine_fonts
   wineserver -p >/dev/null 2>&1 </dev/null || true
+}
+
+# Debian's Wine 8 never looks in the folder of its own fonts-wine package: without these
+# the caption buttons are drawn as letters and dialogs in another face.
+pwt_wine_fonts() {
+  local dir="$WINEPREFIX/drive_c/windows/Fonts" f
+  mkdir -p "$dir"
+  for f in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    if [ -f "/usr/share/wine/fonts/$f" ] && [ ! -f "$dir/$f" ]; then cp "/usr/share/wine/fonts/$f" "$dir/"; fi
+  done
 }
 
 pwt_cleanup() {

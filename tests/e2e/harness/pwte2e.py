@@ -50,6 +50,24 @@ _LINKED_SUFFIXES = {
 }
 
 _SCREEN = "1280x1024x24"
+
+# Wine's own faces for caption buttons (Marlett) and dialogs (Tahoma). Debian's Wine 8
+# never looks in the folder of its fonts-wine package, so each prefix gets a copy.
+WINE_FONT_DIR = "/usr/share/wine/fonts"
+WINE_FONTS = ("marlett.ttf", "tahoma.ttf", "tahomabd.ttf")
+# Changes with what the template holds besides Wine's own state, so that an old one is
+# made again.
+_TEMPLATE_REVISION = "fonts-1"
+
+
+def install_wine_fonts(prefix):
+    """Copies Wine's own fonts into the prefix's C:\\windows\\Fonts; missing ones are skipped."""
+    target = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    os.makedirs(target, exist_ok=True)
+    for name in WINE_FONTS:
+        src = os.path.join(WINE_FONT_DIR, name)
+        if os.path.isfile(src) and not os.path.isfile(os.path.join(target, name)):
+            shutil.copy2(src, os.path.join(target, name))
 _SCREEN_SIZE = (1280, 1024)
 
 
@@ -758,7 +776,7 @@ class Test:
     def _ensure_template(self):
         """Initialises <build>/wine/template once; parallel tests wait on the lock."""
         version = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL).stdout.decode().strip()
+                                 stdin=subprocess.DEVNULL).stdout.decode().strip() + " " + _TEMPLATE_REVISION
         marker = os.path.join(self.template, ".pwt-template")
         with open(os.path.join(self.wine_root, "template.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -774,6 +792,7 @@ class Test:
             env = self.env({"WINEPREFIX": self.template})
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
+            install_wine_fonts(self.template)
             if self.desktop:
                 # One virtual desktop the size of the screen for every program of the prefix.
                 for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
