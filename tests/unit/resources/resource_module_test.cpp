@@ -87,7 +87,23 @@ struct DialogItem {
     int id;
     short x, y, cx, cy;
     DWORD style;
+    int classOrdinal = -1;  // 0x82 for "Static"; -1 for a class given by name
+    std::wstring className;
+    int textOrdinal = -1;   // a resource number given as the text (an icon's)
+    std::wstring text;
 };
+
+// A string or ordinal field of a template: the ordinal, or -1 and the string.
+const BYTE* ReadSzOrOrd(const BYTE* p, int* ordinal, std::wstring* text) {
+    const WORD* w = reinterpret_cast<const WORD*>(p);
+    if (*w == 0xFFFF) {
+        *ordinal = w[1];
+        return p + 4;
+    }
+    *ordinal = -1;
+    text->assign(reinterpret_cast<const wchar_t*>(w));
+    return reinterpret_cast<const BYTE*>(w + text->size() + 1);
+}
 
 struct Dialog {
     bool extended = false;
@@ -143,8 +159,9 @@ bool ParseDialog(const std::string& raw, Dialog* out) {
         memcpy(&id, p + 20, 4);
         it.id = static_cast<int>(static_cast<LONG>(id));
         p += 24;
-        p = SkipSzOrOrd(p);  // class
-        p = SkipSzOrOrd(p);  // text
+        p = ReadSzOrOrd(p, &it.classOrdinal, &it.className);
+        p = ReadSzOrOrd(p, &it.textOrdinal, &it.text);
+        if (it.className == L"Static" || it.className == L"STATIC") it.classOrdinal = 0x82;
         WORD extra;
         memcpy(&extra, p, 2);
         p += 2 + extra;
@@ -231,6 +248,62 @@ TEST_P(LanguageModule, DialogsHoldTheControlsTheProgramsUse) {
         for (const DialogItem& it : d.items) ids.insert(it.id);
         for (int want : c.controls) EXPECT_TRUE(ids.count(want)) << "dialog " << c.id << " lacks " << want;
     }
+}
+
+TEST_P(LanguageModule, IconAndPictureControlsHaveASizeToDrawIn) {
+    // A static control that shows an icon or a bitmap keeps the size of its
+    // template: one of 0 x 0 is never drawn, whatever is set into it later.
+    // The pictures and bars that the programs draw themselves are listed.
+    const std::map<int, std::set<int>> drawn = {
+        {IDD_STATUS, {IDC_PRINTER_PICTURE, IDC_PAPER_LEVEL, IDC_TONER_LEVEL, IDC_SECOND_LEVEL}},
+        {IDD_PREFERENCES, {IDC_TRAY_PICKER}},
+    };
+    std::set<int> seen;
+    for (const DialogCase& c : DialogCases()) {
+        Dialog d;
+        ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, c.id), &d)) << "dialog " << c.id;
+        auto listed = drawn.find(c.id);
+        for (const DialogItem& it : d.items) {
+            const DWORD type = it.style & SS_TYPEMASK;
+            const bool picture = it.classOrdinal == 0x82 && (type == SS_ICON || type == SS_BITMAP);
+            if (!picture && (listed == drawn.end() || !listed->second.count(it.id))) continue;
+            seen.insert(it.id);
+            EXPECT_GE(it.cx, 10) << "dialog " << c.id << " control " << it.id;
+            EXPECT_GE(it.cy, 9) << "dialog " << c.id << " control " << it.id;
+            // An icon named in the template must be one the module has.
+            if (type == SS_ICON && it.textOrdinal >= 0)
+                EXPECT_FALSE(m_module->Raw(RT_GROUP_ICON, it.textOrdinal).empty())
+                    << "dialog " << c.id << " control " << it.id << " icon " << it.textOrdinal;
+        }
+    }
+    const std::set<int> icons = {IDC_STATUS_ICON, IDC_TONER_ICON, IDC_SOUND_ICON, IDC_TRAY_GROUP_ICON,
+                                 IDC_TRAY_PICTURE, IDC_ABOUT_ICON};
+    for (int id : icons) EXPECT_TRUE(seen.count(id)) << "control " << id << " is no icon or picture control";
+}
+
+TEST_P(LanguageModule, ConsumablesListNamesThePartTheDisplayShowsAsLow) {
+    // Condition bit 0 paints the second consumable's bar red, bit 6 blinks the
+    // toner icon: each list entry names the part whose label stands beside it.
+    Dialog d;
+    ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, IDD_STATUS), &d));
+    auto label = [&d](int id) {
+        for (const DialogItem& it : d.items)
+            if (it.id == id) {
+                std::wstring s = it.text;
+                while (!s.empty() && (s.back() == L':' || s.back() == L' ' || s.back() == 0xFF1A)) s.pop_back();
+                return s;
+            }
+        return std::wstring();
+    };
+    auto str = [this](int id) {
+        wchar_t buf[256];
+        int n = LoadStringW(m_module->Get(), id, buf, 256);
+        return std::wstring(buf, n > 0 ? n : 0);
+    };
+    EXPECT_EQ(str(IDS_LOW_SECOND), label(IDC_SECOND_LABEL));
+    EXPECT_EQ(str(IDS_LOW_TONER), label(IDC_TONER_LABEL));
+    // Item 7 watches the toner bit alone.
+    EXPECT_NE(str(IDS_ITEM_TONER_LOW).find(str(IDS_LOW_TONER)), std::wstring::npos);
 }
 
 TEST_P(LanguageModule, StatusDialogSectionsLieOnTheirSideOfTheDivider) {
@@ -405,7 +478,7 @@ TEST(LanguageModules, GermanTextsAreTranslated) {
     CDataModule enu("pwt3enu.dll"), deu("pwt3deu.dll");
     ASSERT_TRUE(enu.Get() && deu.Get());
     // Words that are the same in both languages.
-    const std::set<int> same = {1100, 1130, 1340, 1350, 1382, 1810, 1812, 1813, 3010, 3049};
+    const std::set<int> same = {1100, 1130, 1340, 1350, 1382, 1810, 1812, 1813, 3011, 3049};
     int checked = 0;
     for (int id : NamedStrings()) {
         if (same.count(id) || (id >= 1501 && id <= 1599) || (id >= 2200 && id <= 2209)) continue;
