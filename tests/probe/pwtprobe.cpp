@@ -478,6 +478,44 @@ int CmdText(const CArgs& args)
     return kOk;
 }
 
+// FACE, HEIGHT and CHARSET of a logical font.
+std::string FontLine(HFONT font)
+{
+    LOGFONTW lf = {};
+    if (!font || !GetObjectW(font, sizeof lf, &lf))
+        return std::string();
+    return Escape(lf.lfFaceName) + "\t" + std::to_string(lf.lfHeight) + "\t" + Dec(lf.lfCharSet);
+}
+
+// The font a window draws its text with (WM_GETFONT), or with "stock" the stock GUI font
+// as this process has it, which is what a double-byte system gives a dialog whose face it
+// replaces. GDI handles are the session's on Windows and under Wine, so the logical font
+// behind another program's handle can be read here.
+int CmdFont(const CArgs& args)
+{
+    HFONT font = nullptr;
+    if (args.pos.size() >= 1 && args.pos[0] == L"stock") {
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    } else {
+        HWND target = nullptr;
+        int rc = Target(args, 0, false, &target);
+        if (rc != kOk)
+            return rc;
+        font = reinterpret_cast<HFONT>(SendMessageW(target, WM_GETFONT, 0, 0));
+        if (!font) {
+            Line("system");
+            return kOk;
+        }
+    }
+    std::string line = FontLine(font);
+    if (line.empty()) {
+        Error("the font cannot be read");
+        return kNotFound;
+    }
+    Line(line);
+    return kOk;
+}
+
 int CmdTexts(const CArgs& args)
 {
     HWND hwnd = nullptr;
@@ -1247,6 +1285,7 @@ const char kUsageText[] =
     "  info HWND                               one line as in list\n"
     "  foreground                              the foreground window, as in list\n"
     "  text HWND [ID]                          text of the window or of its control ID\n"
+    "  font HWND [ID] | font stock             FACE HEIGHT CHARSET of its font (\"system\": none set)\n"
     "  texts HWND                              every child: ID CLASS TEXT VISIBLE L,T,R,B HWND ENABLED\n"
     "  wait-text HWND ID --equals T|--contains T|--not T [--timeout-ms N]\n"
     "  click HWND ID [--wm-command] [--force]  presses a button (BM_CLICK) or sends its command\n"
@@ -1281,6 +1320,7 @@ const CCommand kCommands[] = {
     {L"foreground", CmdForeground},
     {L"text", CmdText},
     {L"texts", CmdTexts},
+    {L"font", CmdFont},
     {L"wait-text", CmdWaitText},
     {L"click", CmdClick},
     {L"close", CmdClose},

@@ -51,13 +51,34 @@ _LINKED_SUFFIXES = {
 
 _SCREEN = "1280x1024x24"
 
-# Wine's own faces for caption buttons (Marlett) and dialogs (Tahoma). Debian's Wine 8
-# never looks in the folder of its fonts-wine package, so each prefix gets a copy.
+# Wine's own faces for caption buttons (Marlett) and dialogs (Tahoma; MS Sans Serif of the
+# English templates). Debian's Wine 8 never looks in the folder of its fonts-wine package,
+# so each prefix gets a copy.
 WINE_FONT_DIR = "/usr/share/wine/fonts"
-WINE_FONTS = ("marlett.ttf", "tahoma.ttf", "tahomabd.ttf")
+WINE_FONTS = ("marlett.ttf", "tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf")
 # Changes with what the template holds besides Wine's own state, so that an old one is
 # made again.
-_TEMPLATE_REVISION = "fonts-1"
+_TEMPLATE_REVISION = "fonts-3"
+
+# The faces of a Japanese Windows dialog, mapped to the CJK font of the machine (Debian's
+# fonts-ipafont-gothic), so that Japanese screenshots show glyphs, not boxes.
+JAPANESE_FACES = (("MS UI Gothic", "IPAPGothic"), ("MS PGothic", "IPAPGothic"), ("MS Gothic", "IPAGothic"),
+                  ("\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af", "IPAPGothic"),
+                  ("\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"))
+
+# Unix locales Wine takes the user's language and code page from, and their sources.
+_LOCALES = (("en_US.UTF-8", "en_us.utf8", "en_US"), ("de_DE.UTF-8", "de_de.utf8", "de_DE"),
+            ("ja_JP.UTF-8", "ja_jp.utf8", "ja_JP"))
+_LANG_LOCALE = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8", "ja": "ja_JP.UTF-8"}
+
+
+def japanese_font_lines():
+    """reg.exe argument lists that map the Japanese dialog faces to the CJK font."""
+    out = []
+    for face, real in JAPANESE_FACES:
+        out.append(["HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", "/v", face, "/d", real])
+        out.append(["HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", face, "/d", real])
+    return out
 
 
 def install_wine_fonts(prefix):
@@ -220,6 +241,16 @@ class Window:
         args = ["text", self.handle] + ([str(control_id)] if control_id is not None else [])
         rc, lines = self.probe.call(*args)
         return lines[0] if lines else ""
+
+    def font(self, control_id=None):
+        """(face, height, charset) of the window's or control's font; None when it has
+        none set (the system font)."""
+        args = ["font", self.handle] + ([str(control_id)] if control_id is not None else [])
+        rc, lines = self.probe.call(*args)
+        if not lines or lines[0] == "system":
+            return None
+        face, height, charset = lines[0].split("\t")
+        return face, int(height), int(charset)
 
     def texts(self):
         """Every child window: list of dicts id, class, text, visible, rect, handle, enabled."""
@@ -446,7 +477,8 @@ class Simulator:
         """Sends one command line to the control port; returns the lines of the answer
         before its closing "ok". An "error: ..." answer fails the test."""
         with socket.create_connection(("127.0.0.1", self.control_port), timeout=timeout) as s:
-            s.sendall(line.encode("utf-8") + b"\n")
+            # bytes go as they are: a host name in the code page of the printer's users
+            s.sendall((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n")
             data = b""
             while True:
                 lines = data.decode("utf-8", "replace").split("\n")
@@ -553,7 +585,8 @@ class Test:
 
     name, build: from the command line that PwtE2E.cmake writes (--name, --build).
     keep: keep the prefix afterwards (also PWT_E2E_KEEP=1, or PWT_E2E_KEEP=failed).
-    lang: 'en' or 'de'; Wine takes the user's language from LANG.
+    lang: 'en', 'de' or 'ja'; Wine takes the user's language and code page from LANG
+    (ja_JP.UTF-8: code page 932, a double-byte system).
     desktop: run the programs in a Wine virtual desktop, which draws window frames and
     captions (without a window manager there are none) so screenshots look as on Windows.
     """
@@ -718,7 +751,7 @@ class Test:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "DISPLAY": self.display or "",
-            "LANG": "de_DE.UTF-8" if self.lang == "de" else (
+            "LANG": _LANG_LOCALE[self.lang] if self.lang != "en" else (
                 "en_US.UTF-8" if "en_US.UTF-8" in self._locales else "C.UTF-8"),
         })
         for name in ("LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"):
@@ -744,14 +777,13 @@ class Test:
         where they cannot be, English runs under C.UTF-8 and a German test is skipped."""
         have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL).stdout.decode().lower().split()
-        self._locales = {n for n, key in (("en_US.UTF-8", "en_us.utf8"), ("de_DE.UTF-8", "de_de.utf8"))
-                         if key in have}
-        if len(self._locales) < 2:
+        self._locales = {n for n, key, _ in _LOCALES if key in have}
+        if len(self._locales) < len(_LOCALES):
             locpath = os.path.join(self.wine_root, "locale")
             built = set()
             with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
                 fcntl.flock(lock, fcntl.LOCK_EX)
-                for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
+                for name, _, source in _LOCALES:
                     target = os.path.join(locpath, name)
                     if not os.path.isdir(target):
                         os.makedirs(locpath, exist_ok=True)
@@ -766,12 +798,12 @@ class Test:
                     if os.path.isdir(target):
                         built.add(name)
             if built:
-                # LOCPATH replaces the system's locales, so it is used only when it has both.
-                if len(built) == 2:
+                # LOCPATH replaces the system's locales, so it is used only when it has all.
+                if len(built) == len(_LOCALES):
                     self._locpath = locpath
                     self._locales = built
-        if self.lang == "de" and "de_DE.UTF-8" not in self._locales:
-            raise Skip("no de_DE.UTF-8 locale for a German user (the locales package is missing)")
+        if self.lang != "en" and _LANG_LOCALE[self.lang] not in self._locales:
+            raise Skip("no %s locale for this user (the locales package is missing)" % _LANG_LOCALE[self.lang])
 
     def _ensure_template(self):
         """Initialises <build>/wine/template once; parallel tests wait on the lock."""
@@ -793,6 +825,9 @@ class Test:
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
             install_wine_fonts(self.template)
+            for args in japanese_font_lines():
+                subprocess.run(["wine", "reg", "add"] + args + ["/f"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
             if self.desktop:
                 # One virtual desktop the size of the screen for every program of the prefix.
                 for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],

@@ -109,6 +109,7 @@ struct Dialog {
     bool extended = false;
     DWORD style = 0;
     std::wstring face;
+    std::wstring title;
     std::vector<DialogItem> items;
 };
 
@@ -139,7 +140,8 @@ bool ParseDialog(const std::string& raw, Dialog* out) {
     p += 26;                 // dlgVer..cy
     p = SkipSzOrOrd(p);      // menu
     p = SkipSzOrOrd(p);      // class
-    p = SkipSzOrOrd(p);      // title
+    int titleOrdinal = -1;
+    p = ReadSzOrOrd(p, &titleOrdinal, &out->title);
     if (style & DS_SETFONT) {
         p += 6;              // point size, weight, italic, charset
         const wchar_t* f = reinterpret_cast<const wchar_t*>(p);
@@ -243,7 +245,12 @@ TEST_P(LanguageModule, DialogsHoldTheControlsTheProgramsUse) {
         Dialog d;
         ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, c.id), &d)) << "dialog " << c.id;
         EXPECT_TRUE(d.style & DS_SETFONT) << "dialog " << c.id;
-        EXPECT_EQ(d.face, L"MS Shell Dlg") << "dialog " << c.id;
+        // English names the face that a double-byte system replaces by its GUI font
+        // (the fall-back of its users); Japanese keeps the face of a Japanese dialog.
+        const std::wstring face = std::string(GetParam()) == "pwt3enu.dll"   ? L"MS Sans Serif"
+                                  : std::string(GetParam()) == "pwt3jpn.dll" ? L"MS UI Gothic"
+                                                                             : L"MS Shell Dlg";
+        EXPECT_EQ(d.face, face) << "dialog " << c.id;
         std::set<int> ids;
         for (const DialogItem& it : d.items) ids.insert(it.id);
         for (int want : c.controls) EXPECT_TRUE(ids.count(want)) << "dialog " << c.id << " lacks " << want;
@@ -469,7 +476,7 @@ TEST_P(LanguageModule, SoundsAndAcceleratorsAreThere) {
     DestroyAcceleratorTable(accel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, LanguageModule, ::testing::Values("pwt3enu.dll", "pwt3deu.dll"),
+INSTANTIATE_TEST_SUITE_P(Modules, LanguageModule, ::testing::Values("pwt3enu.dll", "pwt3deu.dll", "pwt3jpn.dll"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, 7);
                          });
@@ -486,6 +493,155 @@ TEST(LanguageModules, GermanTextsAreTranslated) {
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+// ---------------------------------------------------------------------------
+// The Japanese module against the texts it is meant to hold, kept in UTF-8 so
+// that a text garbled through the wrong code page cannot pass for valid
+// Shift-JIS.
+
+struct IntendedText {
+    std::string key;  // a string number, "dialog:control" or "dialog:caption"
+    std::wstring text;
+};
+
+std::wstring FromUtf8(const std::string& s) {
+    std::wstring w(s.size(), L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), &w[0],
+                                static_cast<int>(w.size()));
+    w.resize(n > 0 ? n : 0);
+    return w;
+}
+
+// The resource script's escapes: \r, \n, \\ and \".
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+std::vector<IntendedText> JapaneseTexts() {
+    std::vector<IntendedText> texts;
+    FILE* f = fopen(BinPath("../tests/pwt3jpn-texts.txt").c_str(), "rb");
+    if (!f) return texts;
+    char line[4096];
+    while (fgets(line, sizeof line, f)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        size_t tab = s.find('\t');
+        if (s.empty() || s[0] == '#' || tab == std::string::npos) continue;
+        texts.push_back({s.substr(0, tab), FromUtf8(Unescape(s.substr(tab + 1)))});
+    }
+    fclose(f);
+    return texts;
+}
+
+std::wstring LoadWide(HMODULE m, int id) {
+    wchar_t buf[2048];
+    int n = LoadStringW(m, id, buf, 2048);
+    return std::wstring(buf, n > 0 ? n : 0);
+}
+
+BOOL CALLBACK AddStringBlock(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    auto* out = reinterpret_cast<std::vector<int>*>(param);
+    const int block = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
+    for (int i = 0; i < 16; ++i) out->push_back((block - 1) * 16 + i);
+    return TRUE;
+}
+
+// Every string number a module may have: the 16 of each of its string blocks.
+std::vector<int> StringIds(HMODULE m) {
+    std::vector<int> ids;
+    EnumResourceNamesA(m, RT_STRING, AddStringBlock, reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
+
+TEST(JapaneseModule, EveryTextReadsAsIntended) {
+    CDataModule jpn("pwt3jpn.dll"), enu("pwt3enu.dll");
+    ASSERT_TRUE(jpn.Get() && enu.Get());
+    const std::vector<IntendedText> texts = JapaneseTexts();
+    ASSERT_FALSE(texts.empty()) << "the table of intended texts is missing";
+    std::set<std::string> keys;
+    std::map<int, Dialog> dialogs;
+    for (const IntendedText& t : texts) {
+        keys.insert(t.key);
+        size_t colon = t.key.find(':');
+        if (colon == std::string::npos) {
+            EXPECT_EQ(LoadWide(jpn.Get(), atoi(t.key.c_str())), t.text) << "string " << t.key;
+            continue;
+        }
+        int id = atoi(t.key.c_str());
+        if (!dialogs.count(id)) ASSERT_TRUE(ParseDialog(jpn.Raw(RT_DIALOG, id), &dialogs[id])) << id;
+        const Dialog& d = dialogs[id];
+        std::string control = t.key.substr(colon + 1);
+        if (control == "caption") {
+            EXPECT_EQ(d.title, t.text) << t.key;
+            continue;
+        }
+        const DialogItem* item = nullptr;
+        for (const DialogItem& it : d.items)
+            if (it.id == atoi(control.c_str())) item = &it;
+        ASSERT_NE(item, nullptr) << t.key;
+        EXPECT_EQ(item->text, t.text) << t.key;
+    }
+    // Nothing of the English module is left out, and nothing is left in English that
+    // a Japanese user reads as words.
+    for (int id : StringIds(enu.Get())) {
+        std::wstring english = LoadWide(enu.Get(), id);
+        if (english.empty()) continue;
+        EXPECT_TRUE(keys.count(std::to_string(id))) << "string " << id << " has no intended Japanese text";
+        EXPECT_FALSE(LoadWide(jpn.Get(), id).empty()) << "string " << id;
+    }
+}
+
+TEST(JapaneseModule, EveryStringIsShiftJis) {
+    // What LoadStringA gives a Japanese program: each string must survive code page
+    // 932 both ways, with nothing replaced by a default character.
+    CDataModule jpn("pwt3jpn.dll");
+    ASSERT_NE(jpn.Get(), nullptr);
+    int checked = 0, doubleByte = 0;
+    for (int id : StringIds(jpn.Get())) {
+        std::wstring w = LoadWide(jpn.Get(), id);
+        if (w.empty()) continue;
+        BOOL usedDefault = FALSE;
+        char bytes[4096];
+        int n = WideCharToMultiByte(932, 0, w.data(), static_cast<int>(w.size()), bytes, sizeof bytes, nullptr,
+                                    &usedDefault);
+        ASSERT_GT(n, 0) << id;
+        EXPECT_FALSE(usedDefault) << "string " << id << " has a character outside Shift-JIS";
+        wchar_t back[4096];
+        int m = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, n, back, 4096);
+        EXPECT_EQ(std::wstring(back, m > 0 ? m : 0), w) << id;
+        ++checked;
+        doubleByte += n > static_cast<int>(w.size());
+    }
+    EXPECT_GT(checked, 170);
+    EXPECT_GT(doubleByte, 140);  // Japanese, not English kept in a Japanese module
+}
+
+// Run in the Japanese run of the tests (code page 932): what the programs load.
+TEST(Cp932JapaneseModule, LoadStringAGivesTheIntendedShiftJis) {
+    if (GetACP() != 932) GTEST_SKIP() << "code page " << GetACP() << ", not 932";
+    CDataModule jpn("pwt3jpn.dll");
+    ASSERT_NE(jpn.Get(), nullptr);
+    int checked = 0;
+    for (const IntendedText& t : JapaneseTexts()) {
+        if (t.key.find(':') != std::string::npos) continue;
+        char want[4096];
+        int n = WideCharToMultiByte(932, 0, t.text.data(), static_cast<int>(t.text.size()), want, sizeof want,
+                                    nullptr, nullptr);
+        EXPECT_EQ(jpn.String(atoi(t.key.c_str())), std::string(want, n > 0 ? n : 0)) << "string " << t.key;
+        ++checked;
+    }
+    EXPECT_GT(checked, 170);
 }
 
 TEST(SoundModule, CarriesBothSoundsAndNothingToShow) {
