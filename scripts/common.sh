@@ -4,6 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
+source "$ROOT/scripts/wine-prefix.sh"
 
 pwt_build() {
   bash "$ROOT/scripts/install-deps.sh"
@@ -38,30 +39,6 @@ pwt_wine_prefix() {
   wineserver -p >/dev/null 2>&1 </dev/null || true
 }
 
-# Debian's Wine 8 never looks in the folder of its own fonts-wine package: without these
-# the caption buttons are drawn as letters and dialogs in another face. Japanese dialog
-# faces are mapped to the CJK font, as the end-to-end harness does for its prefixes.
-pwt_wine_fonts() {
-  local dir="$WINEPREFIX/drive_c/windows/Fonts" f
-  mkdir -p "$dir"
-  for f in marlett.ttf tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
-    if [ -f "/usr/share/wine/fonts/$f" ] && [ ! -f "$dir/$f" ]; then cp "/usr/share/wine/fonts/$f" "$dir/"; fi
-  done
-  local marker="$WINEPREFIX/.pwt-japanese-faces" face real
-  [ -f "$marker" ] && return 0
-  while IFS='=' read -r face real; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" /d "$real" /f \
-      >/dev/null 2>&1 </dev/null || return 0
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$real" /f >/dev/null 2>&1 </dev/null || return 0
-  done <<'FACES'
-MS UI Gothic=IPAPGothic
-MS PGothic=IPAPGothic
-MS Gothic=IPAGothic
-ＭＳ Ｐゴシック=IPAPGothic
-ＭＳ ゴシック=IPAGothic
-FACES
-  touch "$marker"
-}
 
 pwt_cleanup() {
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi

@@ -51,45 +51,18 @@ _LINKED_SUFFIXES = {
 
 _SCREEN = "1280x1024x24"
 
-# Wine's own faces for caption buttons (Marlett) and dialogs (Tahoma; MS Sans Serif of the
-# English templates). Debian's Wine 8 never looks in the folder of its fonts-wine package,
-# so each prefix gets a copy.
-WINE_FONT_DIR = "/usr/share/wine/fonts"
-WINE_FONTS = ("marlett.ttf", "tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf")
 # Changes with what the template holds besides Wine's own state, so that an old one is
 # made again.
-_TEMPLATE_REVISION = "fonts-3"
-
-# The faces of a Japanese Windows dialog, mapped to the CJK font of the machine (Debian's
-# fonts-ipafont-gothic), so that Japanese screenshots show glyphs, not boxes.
-JAPANESE_FACES = (("MS UI Gothic", "IPAPGothic"), ("MS PGothic", "IPAPGothic"), ("MS Gothic", "IPAGothic"),
-                  ("\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af", "IPAPGothic"),
-                  ("\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"))
+_TEMPLATE_REVISION = "fonts-4"
+# Wine's own fonts and the Japanese dialog faces in a prefix: one shell function shared
+# with the scripts that make prefixes of their own.
+_WINE_PREFIX_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+                               "wine-prefix.sh")
 
 # Unix locales Wine takes the user's language and code page from, and their sources.
 _LOCALES = (("en_US.UTF-8", "en_us.utf8", "en_US"), ("de_DE.UTF-8", "de_de.utf8", "de_DE"),
             ("ja_JP.UTF-8", "ja_jp.utf8", "ja_JP"))
 _LANG_LOCALE = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8", "ja": "ja_JP.UTF-8"}
-
-
-def japanese_font_lines():
-    """reg.exe argument lists that map the Japanese dialog faces to the CJK font."""
-    out = []
-    for face, real in JAPANESE_FACES:
-        out.append(["HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", "/v", face, "/d", real])
-        out.append(["HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", face, "/d", real])
-    return out
-
-
-def install_wine_fonts(prefix):
-    """Copies Wine's own fonts into the prefix's C:\\windows\\Fonts; missing ones are skipped."""
-    target = os.path.join(prefix, "drive_c", "windows", "Fonts")
-    os.makedirs(target, exist_ok=True)
-    for name in WINE_FONTS:
-        src = os.path.join(WINE_FONT_DIR, name)
-        if os.path.isfile(src) and not os.path.isfile(os.path.join(target, name)):
-            shutil.copy2(src, os.path.join(target, name))
-_SCREEN_SIZE = (1280, 1024)
 
 
 def _die_with_parent():
@@ -824,10 +797,9 @@ class Test:
             env = self.env({"WINEPREFIX": self.template})
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
-            install_wine_fonts(self.template)
-            for args in japanese_font_lines():
-                subprocess.run(["wine", "reg", "add"] + args + ["/f"], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+            subprocess.run(["bash", "-c", 'source "$1" && pwt_wine_fonts', "bash", _WINE_PREFIX_SH], env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120, check=True)
             if self.desktop:
                 # One virtual desktop the size of the screen for every program of the prefix.
                 for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
