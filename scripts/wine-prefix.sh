@@ -31,6 +31,22 @@ pwt_japanese_faces() {
     "ＭＳ Ｐゴシック" IPAPGothic "ＭＳ ゴシック" IPAGothic
 }
 
+# pwt_user_locale en|de|ja: exports LANG (and LOCPATH where the locale had to be built) of
+# a user of that language; Wine takes the user's language and code page from it.
+pwt_user_locale() {
+  local name source locpath
+  case "$1" in
+    en) name=en_US.UTF-8 source=en_US ;;
+    de) name=de_DE.UTF-8 source=de_DE ;;
+    ja) name=ja_JP.UTF-8 source=ja_JP ;;
+    *) echo "unknown language $1 (en, de or ja)" >&2; return 1 ;;
+  esac
+  locpath="$(pwt_locale "$name" "$source")" || { echo "no $name locale: install the locales package" >&2; return 1; }
+  if [ -n "$locpath" ]; then export LOCPATH="$locpath"; fi
+  unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+  export LANG="$name"
+}
+
 # pwt_locale NAME SOURCE: prints the LOCPATH under which the Unix locale NAME (e.g.
 # ja_JP.UTF-8 from ja_JP) exists, building it into $BUILD/wine/locale as the end-to-end
 # harness does when the system lacks it; prints nothing when the system has it, and fails
