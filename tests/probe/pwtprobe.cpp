@@ -487,27 +487,16 @@ std::string FontLine(HFONT font)
     return Escape(lf.lfFaceName) + "\t" + std::to_string(lf.lfHeight) + "\t" + Dec(lf.lfCharSet);
 }
 
-// The font a window draws its text with (WM_GETFONT), or with "stock" the stock GUI font
-// as this process has it, which is what a double-byte system gives a dialog whose face it
-// replaces. GDI handles are the session's on Windows and under Wine, so the logical font
-// behind another program's handle can be read here.
+// The stock GUI font as this process has it: what a double-byte system gives a dialog
+// whose face it replaces. Another program's font cannot be read from here (its handle
+// means nothing in this process), so a test compares this with what that program traces.
 int CmdFont(const CArgs& args)
 {
-    HFONT font = nullptr;
-    if (args.pos.size() >= 1 && args.pos[0] == L"stock") {
-        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    } else {
-        HWND target = nullptr;
-        int rc = Target(args, 0, false, &target);
-        if (rc != kOk)
-            return rc;
-        font = reinterpret_cast<HFONT>(SendMessageW(target, WM_GETFONT, 0, 0));
-        if (!font) {
-            Line("system");
-            return kOk;
-        }
+    if (args.pos.size() != 1 || args.pos[0] != L"stock") {
+        Error("usage: font stock");
+        return kUsage;
     }
-    std::string line = FontLine(font);
+    std::string line = FontLine(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     if (line.empty()) {
         Error("the font cannot be read");
         return kNotFound;
@@ -1285,7 +1274,7 @@ const char kUsageText[] =
     "  info HWND                               one line as in list\n"
     "  foreground                              the foreground window, as in list\n"
     "  text HWND [ID]                          text of the window or of its control ID\n"
-    "  font HWND [ID] | font stock             FACE HEIGHT CHARSET of its font (\"system\": none set)\n"
+    "  font stock                              FACE HEIGHT CHARSET of the stock GUI font\n"
     "  texts HWND                              every child: ID CLASS TEXT VISIBLE L,T,R,B HWND ENABLED\n"
     "  wait-text HWND ID --equals T|--contains T|--not T [--timeout-ms N]\n"
     "  click HWND ID [--wm-command] [--force]  presses a button (BM_CLICK) or sends its command\n"

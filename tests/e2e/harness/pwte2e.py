@@ -215,16 +215,6 @@ class Window:
         rc, lines = self.probe.call(*args)
         return lines[0] if lines else ""
 
-    def font(self, control_id=None):
-        """(face, height, charset) of the window's or control's font; None when it has
-        none set (the system font)."""
-        args = ["font", self.handle] + ([str(control_id)] if control_id is not None else [])
-        rc, lines = self.probe.call(*args)
-        if not lines or lines[0] == "system":
-            return None
-        face, height, charset = lines[0].split("\t")
-        return face, int(height), int(charset)
-
     def texts(self):
         """Every child window: list of dicts id, class, text, visible, rect, handle, enabled."""
         rc, lines = self.probe.call("texts", self.handle)
