@@ -50,6 +50,7 @@ _LINKED_SUFFIXES = {
 }
 
 _SCREEN = "1280x1024x24"
+_SCREEN_SIZE = (1280, 1024)
 
 # Changes with what the template holds besides Wine's own state, so that an old one is
 # made again.
