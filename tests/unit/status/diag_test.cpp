@@ -88,7 +88,7 @@ TEST_F(DiagStatus, DecodePrintsEveryFieldInOrder) {
               "status=2571\ncode=2571\nrelation=2\nmessage=3028\ndetail=3068\nitem=9\nitems=9,7\nextras=0,6\n"
               "severity=2\nprinting=1\nflags=0x00000000\ndisplay=0x00110001\nbuttons=0x00000000\nfigure=0\n"
               "autocommand=0\nstopper=0\npicture=5002\noverlay=6005\nparts=\nlowbits=0x0041\n"
-              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Toner low / * Drum low\\nOrder now.\n");
+              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Drum low / * Toner low\\nOrder now.\n");
 }
 
 TEST_F(DiagStatus, DecodeStandsInForThisComputerAndThePrinter) {
