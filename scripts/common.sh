@@ -4,6 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
+source "$ROOT/scripts/wine-prefix.sh"
 
 pwt_build() {
   bash "$ROOT/scripts/install-deps.sh"
@@ -34,6 +35,7 @@ pwt_wine_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null
+  pwt_wine_fonts
   wineserver -p >/dev/null 2>&1 </dev/null || true
 }
 

@@ -3,7 +3,10 @@
 
 Run by scripts/demo.sh, which builds the tree, provides a display and a Wine prefix. The
 printer goes through a few states; a screenshot of the desktop is written after each one
-to build/artifacts/demo-*.png. With --interactive the window stays until it is closed.
+to build/artifacts/demo-*.png, followed by the pop-up of a print job's monitor, the about
+box, the preferences and the ordering dialog. With --interactive the window stays until
+it is closed. --lang en|de|ja runs it as an English, German or Japanese user (Japanese:
+code page 932, the Japanese module); the screenshots are then demo-LANG-*.png.
 """
 import argparse
 import os
@@ -15,6 +18,14 @@ import time
 MODEL = "LX-10"
 PRINTER = "Office Laser"
 PORT = "BARS1:"
+IDM_ABOUTBOX = 912
+
+
+def probe(bindir, *args, timeout=60):
+    """pwtprobe.exe: finds windows and presses their controls; the handle or lines it printed."""
+    r = subprocess.run(["wine", os.path.join(bindir, "pwtprobe.exe"), *map(str, args)], stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=timeout)
+    return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
 
 
 def free_port():
@@ -30,8 +41,11 @@ def wine(bindir, exe, *args, wait=True, timeout=120):
     return subprocess.run(cmd, stdin=subprocess.DEVNULL, timeout=timeout, capture_output=True, text=True)
 
 
+SHOT_PREFIX = "demo"
+
+
 def screenshot(artifacts, name):
-    path = os.path.join(artifacts, f"demo-{name}.png")
+    path = os.path.join(artifacts, f"{SHOT_PREFIX}-{name}.png")
     subprocess.run(["import", "-window", "root", path], check=False, stdin=subprocess.DEVNULL)
     print(f"screenshot: {path}")
 
@@ -113,7 +127,12 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--interactive", action="store_true")
     ap.add_argument("--ipp", action="store_true", help="watch an ippeveprinter instead of the simulator")
+    # demo.sh has set the user's locale for the prefix already; here it names the pictures.
+    ap.add_argument("--lang", choices=("en", "de", "ja"), default=None)
     args = ap.parse_args()
+    global SHOT_PREFIX
+    if args.lang:
+        SHOT_PREFIX = f"demo-{args.lang}"
     bindir = os.path.join(args.build, "bin")
     artifacts = os.path.join(args.build, "artifacts")
     os.makedirs(artifacts, exist_ok=True)
@@ -138,11 +157,17 @@ def main():
             print(f"pwtsetup failed with {r.returncode}")
             return 1
         install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
-        # On a bare virtual display no window manager draws frames; Wine's own desktop does.
-        cmd = ["wine", install, "/P", PRINTER]
-        if not args.interactive:
-            cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
-        mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+        # On a bare virtual display no window manager draws frames; Wine's own desktop does,
+        # and every program of the prefix (the probe too) joins it.
+        if args.interactive:
+            subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/f"],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        else:
+            for key, name, value in (("Explorer", "Desktop", "PrinterStatusDemo"),
+                                     ("Explorer\\Desktops", "PrinterStatusDemo", "1024x768")):
+                subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\" + key, "/v", name, "/d", value, "/f"],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        mon = subprocess.Popen(["wine", install, "/P", PRINTER], stdin=subprocess.DEVNULL)
         time.sleep(8)
         if mon.poll() is not None:
             print(f"pwtmon ended with {mon.returncode} before a window was shown")
@@ -162,6 +187,7 @@ def main():
             print("close the status window to end the demo")
             mon.wait()
         else:
+            more_dialogs(bindir, artifacts, install, ctl if sim is not None else None)
             mon.terminate()
             mon.wait(timeout=10)
         return 0
@@ -172,6 +198,66 @@ def main():
                 sim.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 sim.kill()
+
+
+def more_dialogs(bindir, artifacts, install, ctl):
+    """The about box of the status window, the pop-up of a print job's monitor, the
+    preferences and the ordering dialog, each in the demo's desktop."""
+    window = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible")
+    if window:
+        probe(bindir, "sysmenu", window[0], IDM_ABOUTBOX)
+        about = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", "Printwatch", "--visible",
+                      "--timeout-ms", "10000")
+        time.sleep(1)
+        screenshot(artifacts, "about")
+        if about:
+            probe(bindir, "close", about[0])
+        probe(bindir, "close", window[0])
+        probe(bindir, "wait-gone", window[0], "--timeout-ms", "20000")
+    if ctl is not None:
+        # A job's monitor stays hidden until a status asks for the pop-up.
+        control(ctl, "set status=4002")
+        mon = subprocess.Popen(["wine", install, "/MON", "/P", PRINTER],
+                               stdin=subprocess.DEVNULL)
+        popup = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible",
+                      "--timeout-ms", "30000")
+        time.sleep(2)
+        screenshot(artifacts, "popup")
+        if popup:
+            probe(bindir, "close", popup[0])
+        control(ctl, "set status=1000")
+        try:
+            mon.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            mon.terminate()
+    prefs = subprocess.Popen(["wine", install, "/E", "/P", PRINTER], stdin=subprocess.DEVNULL)
+    dialog = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible",
+                   "--timeout-ms", "30000")
+    time.sleep(2)
+    screenshot(artifacts, "preferences")
+    if dialog:
+        probe(bindir, "click", dialog[0], 2)
+    try:
+        prefs.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        prefs.terminate()
+    # pwtorder takes its options from a file, which it deletes; it wants the name quoted,
+    # and Wine keeps the quotes only of an argument with a blank.
+    folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "demo options")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "order.txt"), "w", newline="\r\n") as f:
+        f.write(f'/P "{PRINTER}"\n/M "{MODEL}"\n/CO\n')
+    order = subprocess.Popen(["wine", f"C:\\KARVO\\{MODEL}\\pwtorder.exe", "/F",
+                              "C:\\demo options\\order.txt"], stdin=subprocess.DEVNULL)
+    dialog = probe(bindir, "find", "--exe", "pwtorder.exe", "--visible", "--timeout-ms", "30000")
+    time.sleep(2)
+    screenshot(artifacts, "order")
+    if dialog:
+        probe(bindir, "click", dialog[0], 1)
+    try:
+        order.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        order.terminate()
 
 
 if __name__ == "__main__":

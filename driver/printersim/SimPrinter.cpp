@@ -25,6 +25,14 @@ const FieldPlace kFields[] = {
     {"tray", KXF_TRAY, 1},
 };
 
+// Consumables-low switches of the condition word ("bits"), named by what is low:
+// bit 6 is the toner, bit 0 the second consumable (the drum unit).
+struct LowSwitch {
+    const char* name;
+    long bit;
+};
+const LowSwitch kLowSwitches[] = {{"tonerlow", 0x0040}, {"secondlow", 0x0001}};
+
 const size_t kHostSize = kKxReplyHostSize, kReplySize = kKxReplySize, kLocalAnswer = 20, kSnmpValue = 24;
 
 bool ParseNumber(const std::string& text, long& out) {
@@ -123,6 +131,16 @@ bool CSimPrinter::Set(const std::string& name, const std::string& value, std::st
         }
         if (v < 0) m_bytes.erase(static_cast<int>(at));
         else m_bytes[static_cast<int>(at)] = static_cast<int>(v);
+        return true;
+    }
+    for (const LowSwitch& s : kLowSwitches) {
+        if (name != s.name) continue;
+        if (v != 0 && v != 1) {
+            error = name + " must be 0 or 1";
+            return false;
+        }
+        long& bits = m_numbers["bits"];
+        bits = v ? (bits | s.bit) : (bits & ~s.bit);
         return true;
     }
     if (name == "length" || name == "delay") {

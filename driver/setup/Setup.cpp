@@ -26,7 +26,8 @@ const char kKxInfoKey[] = "software\\KARVO\\KXAPIInfo";
 // What is copied from beside pwtsetup.exe; the first entries must be there.
 const char* const kRequired[] = {"pwtmon.exe", "pwt3enu.dll"};
 const char* const kOptional[] = {"pwtorder.exe", "pwtmodel.dll", "KXAPI.DLL",    "pwtrelay.dll", "pwttray.exe",
-                                 "pwtsrun.exe",  "pwt3deu.dll",  "pwt3snd.dll",  "pwtdiag.exe",  "pwtsetup.exe"};
+                                 "pwtsrun.exe",  "pwt3deu.dll",  "pwt3snd.dll",  "pwtdiag.exe",  "pwtsetup.exe",
+                                 "pwt3jpn.dll"};
 
 struct Options {
     std::string command, model, printer, port, endpoint, dir;
@@ -279,6 +280,8 @@ int Install(Options o) {
               Ini(profile, "ENU", "ResDll", "pwt3enu.dll") && Ini(profile, "DEU", "ResDll", "pwt3deu.dll") &&
               Ini(profile, "ENU", "HelpFile", "Q_SMSTE1.HLP") && Ini(profile, "DEU", "HelpFile", "Q_SMSTD1.HLP") &&
               Ini(profile, "ENU", "SOUND", "1") && Ini(profile, "DEU", "SOUND", "1") &&
+              Ini(profile, "Language", "JPN", "11,01") && Ini(profile, "JPN", "ResDll", "pwt3jpn.dll") &&
+              Ini(profile, "JPN", "HelpFile", "Q_SMSTJ1.HLP") && Ini(profile, "JPN", "SOUND", "1") &&
               Ini(profile, "Install", "DRVNAME", driverName) && Ini(profile, o.model, "DRVNAME", driverName) &&
               // A monitor of a printer that never prints must end by itself; --ini
               // MODEL:TIMEOUT=0 gives the monitor without a quit timer.

@@ -478,6 +478,33 @@ int CmdText(const CArgs& args)
     return kOk;
 }
 
+// FACE, HEIGHT and CHARSET of a logical font.
+std::string FontLine(HFONT font)
+{
+    LOGFONTW lf = {};
+    if (!font || !GetObjectW(font, sizeof lf, &lf))
+        return std::string();
+    return Escape(lf.lfFaceName) + "\t" + std::to_string(lf.lfHeight) + "\t" + Dec(lf.lfCharSet);
+}
+
+// The stock GUI font as this process has it: what a double-byte system gives a dialog
+// whose face it replaces. Another program's font cannot be read from here (its handle
+// means nothing in this process), so a test compares this with what that program traces.
+int CmdFont(const CArgs& args)
+{
+    if (args.pos.size() != 1 || args.pos[0] != L"stock") {
+        Error("usage: font stock");
+        return kUsage;
+    }
+    std::string line = FontLine(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    if (line.empty()) {
+        Error("the font cannot be read");
+        return kNotFound;
+    }
+    Line(line);
+    return kOk;
+}
+
 int CmdTexts(const CArgs& args)
 {
     HWND hwnd = nullptr;
@@ -1303,6 +1330,7 @@ const char kUsageText[] =
     "  info HWND                               one line as in list\n"
     "  foreground                              the foreground window, as in list\n"
     "  text HWND [ID]                          text of the window or of its control ID\n"
+    "  font stock                              FACE HEIGHT CHARSET of the stock GUI font\n"
     "  texts HWND                              every child: ID CLASS TEXT VISIBLE L,T,R,B HWND ENABLED\n"
     "  wait-text HWND ID --equals T|--contains T|--not T [--timeout-ms N]\n"
     "  click HWND ID [--wm-command] [--force]  presses a button (BM_CLICK) or sends its command\n"
@@ -1339,6 +1367,7 @@ const CCommand kCommands[] = {
     {L"foreground", CmdForeground},
     {L"text", CmdText},
     {L"texts", CmdTexts},
+    {L"font", CmdFont},
     {L"wait-text", CmdWaitText},
     {L"click", CmdClick},
     {L"close", CmdClose},

@@ -61,7 +61,7 @@ with pwte2e.Test() as t:
     assert t.reg_keys(LIST) == ["P0000000000000000"], t.reg_keys(LIST)
 
     # Without any language module the fixed message says so.
-    for name in ("pwt3enu.dll", "pwt3deu.dll"):
+    for name in ("pwt3enu.dll", "pwt3deu.dll", "pwt3jpn.dll"):
         path = t.unix_path("C:\\KARVO\\%s\\%s" % (MODEL, name))
         if os.path.exists(path):
             os.rename(path, path + ".moved")

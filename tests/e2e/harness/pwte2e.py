@@ -52,6 +52,19 @@ _LINKED_SUFFIXES = {
 _SCREEN = "1280x1024x24"
 _SCREEN_SIZE = (1280, 1024)
 
+# Changes with what the template holds besides Wine's own state, so that an old one is
+# made again.
+_TEMPLATE_REVISION = "fonts-4"
+# Wine's own fonts and the Japanese dialog faces in a prefix: one shell function shared
+# with the scripts that make prefixes of their own.
+_WINE_PREFIX_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+                               "wine-prefix.sh")
+
+# Unix locales Wine takes the user's language and code page from, and their sources.
+_LOCALES = (("en_US.UTF-8", "en_us.utf8", "en_US"), ("de_DE.UTF-8", "de_de.utf8", "de_DE"),
+            ("ja_JP.UTF-8", "ja_jp.utf8", "ja_JP"))
+_LANG_LOCALE = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8", "ja": "ja_JP.UTF-8"}
+
 
 def _die_with_parent():
     """Runs in a child before exec: the child gets SIGTERM when the harness dies, even by
@@ -428,7 +441,8 @@ class Simulator:
         """Sends one command line to the control port; returns the lines of the answer
         before its closing "ok". An "error: ..." answer fails the test."""
         with socket.create_connection(("127.0.0.1", self.control_port), timeout=timeout) as s:
-            s.sendall(line.encode("utf-8") + b"\n")
+            # bytes go as they are: a host name in the code page of the printer's users
+            s.sendall((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n")
             data = b""
             while True:
                 lines = data.decode("utf-8", "replace").split("\n")
@@ -718,7 +732,8 @@ class Test:
 
     name, build: from the command line that PwtE2E.cmake writes (--name, --build).
     keep: keep the prefix afterwards (also PWT_E2E_KEEP=1, or PWT_E2E_KEEP=failed).
-    lang: 'en' or 'de'; Wine takes the user's language from LANG.
+    lang: 'en', 'de' or 'ja'; Wine takes the user's language and code page from LANG
+    (ja_JP.UTF-8: code page 932, a double-byte system).
     desktop: run the programs in a Wine virtual desktop, which draws window frames and
     captions (without a window manager there are none) so screenshots look as on Windows.
     dpi: the prefix's screen resolution (LogPixels), e.g. 144 for 150 %; 96 when not given.
@@ -885,7 +900,7 @@ class Test:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "DISPLAY": self.display or "",
-            "LANG": "de_DE.UTF-8" if self.lang == "de" else (
+            "LANG": _LANG_LOCALE[self.lang] if self.lang != "en" else (
                 "en_US.UTF-8" if "en_US.UTF-8" in self._locales else "C.UTF-8"),
         })
         for name in ("LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"):
@@ -911,14 +926,13 @@ class Test:
         where they cannot be, English runs under C.UTF-8 and a German test is skipped."""
         have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL).stdout.decode().lower().split()
-        self._locales = {n for n, key in (("en_US.UTF-8", "en_us.utf8"), ("de_DE.UTF-8", "de_de.utf8"))
-                         if key in have}
-        if len(self._locales) < 2:
+        self._locales = {n for n, key, _ in _LOCALES if key in have}
+        if len(self._locales) < len(_LOCALES):
             locpath = os.path.join(self.wine_root, "locale")
             built = set()
             with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
                 fcntl.flock(lock, fcntl.LOCK_EX)
-                for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
+                for name, _, source in _LOCALES:
                     target = os.path.join(locpath, name)
                     if not os.path.isdir(target):
                         os.makedirs(locpath, exist_ok=True)
@@ -933,17 +947,17 @@ class Test:
                     if os.path.isdir(target):
                         built.add(name)
             if built:
-                # LOCPATH replaces the system's locales, so it is used only when it has both.
-                if len(built) == 2:
+                # LOCPATH replaces the system's locales, so it is used only when it has all.
+                if len(built) == len(_LOCALES):
                     self._locpath = locpath
                     self._locales = built
-        if self.lang == "de" and "de_DE.UTF-8" not in self._locales:
-            raise Skip("no de_DE.UTF-8 locale for a German user (the locales package is missing)")
+        if self.lang != "en" and _LANG_LOCALE[self.lang] not in self._locales:
+            raise Skip("no %s locale for this user (the locales package is missing)" % _LANG_LOCALE[self.lang])
 
     def _ensure_template(self):
         """Initialises <build>/wine/template once; parallel tests wait on the lock."""
         version = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL).stdout.decode().strip()
+                                 stdin=subprocess.DEVNULL).stdout.decode().strip() + " " + _TEMPLATE_REVISION
         marker = os.path.join(self.template, ".pwt-template")
         with open(os.path.join(self.wine_root, "template.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -959,6 +973,9 @@ class Test:
             env = self.env({"WINEPREFIX": self.template})
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
+            subprocess.run(["bash", "-c", 'source "$1" && pwt_wine_fonts', "bash", _WINE_PREFIX_SH], env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120, check=True)
             if self.desktop:
                 # One virtual desktop the size of the screen for every program of the prefix.
                 for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],

@@ -42,6 +42,24 @@ TEST(SimPrinter, StatusReplyCarriesEveryField) {
     EXPECT_EQ(r[161], 2);
 }
 
+TEST(SimPrinter, LowSwitchesSetTheConsumablesBitsOfTheirPart) {
+    // Bit 6 blinks the toner icon, bit 0 paints the second consumable's bar red.
+    CSimPrinter sim("FS-1", false);
+    bool quit = false;
+    auto bits = [&sim] {
+        const std::vector<uint8_t> r = sim.StatusReply();
+        return (r[117] << 8) | r[118];
+    };
+    ASSERT_EQ(sim.Control("set bits=0x4000 tonerlow=1", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4040);
+    ASSERT_EQ(sim.Control("set secondlow=1", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4041);
+    ASSERT_EQ(sim.Control("set tonerlow=0", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4001);
+    EXPECT_EQ(sim.Control("set secondlow=2", {}, quit).compare(0, 6, "error:"), 0);
+    EXPECT_EQ(bits(), 0x4001);
+}
+
 TEST(SimPrinter, RefusesBadControlLines) {
     CSimPrinter sim("FS-1", false);
     bool quit = false;

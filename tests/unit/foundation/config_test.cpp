@@ -25,6 +25,19 @@ TEST(LanguageSection, PickByLanguageNumber) {
     for (const Case& c : cases) EXPECT_EQ(ChooseLanguageSection(e, c.lang, all), c.want) << std::hex << c.lang;
 }
 
+TEST(LanguageSection, JapaneseEntryAsSetupWritesIt) {
+    // The profile of setup: 0x0411 takes JPN for pwtmon, pwtorder and the status icon
+    // program; without the module file pwtmon falls back to English.
+    const char block[] = "ENU=09,01\0DEU=07,01\0JPN=11,01\0";
+    std::vector<LanguageEntry> e = ParseLanguageEntries(block, sizeof block);
+    auto all = [](const std::string&) { return true; };
+    auto noJpn = [](const std::string& s) { return s != "JPN"; };
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0411, all), "JPN");
+    EXPECT_EQ(ChooseLanguageSectionForOrder(e, 0x0411, all), "JPN");
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0411, noJpn), "ENU");
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0409, all), "ENU");
+}
+
 TEST(LanguageSection, FallsBackWhenTheModuleIsMissing) {
     const char block[] = "FRA=0c,01\0DEU=07,01\0ENU=09,01\0";
     std::vector<LanguageEntry> e = ParseLanguageEntries(block, sizeof block);

@@ -95,7 +95,7 @@ TEST_F(DiagStatus, DecodePrintsEveryFieldInOrder) {
               "severity=2\nprinting=1\nflags=0x00000000\ndisplay=0x00110001\nbuttons=0x00000000\nfigure=0\n"
               "autocommand=0\nstopper=0\npicture=5002\noverlay=6005\nparts=\nlowbits=0x0041\n"
               "toner=8\nsecond=60\npapersize=4\npaperlevel=2\ntray=3\nhost=PC2\n"
-              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Toner low / * Drum low\\nOrder now.\n");
+              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Drum low / * Toner low\\nOrder now.\n");
     // A host name with a line break stays on its line.
     EXPECT_EQ(Field(Diag("decode " + File(ReplyBuilder().Code(1000).Host("PC\nstatus=1"))).out, "host"),
               "PC\\x0Astatus=1");
