@@ -12,6 +12,7 @@
 #include "foundation/Trace.h"
 #include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
+#include "window/Subclass.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void CAboutBox::ShowProgramIcon() {
     const int size = ScaleToDpi(32, GetWindowDpi(GetWindow()));
     HICON icon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON, size, size, 0));
     if (!icon) return;
+    // A template laid out in a narrow face can come out smaller than the icon at this DPI.
+    GrowAboutCentre(control, size, size);
     ::SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     if (m_icon) ::DestroyIcon(m_icon);
     m_icon = icon;
