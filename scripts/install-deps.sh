@@ -26,6 +26,9 @@ dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 [ -d /usr/share/i18n/locales ] || need+=(locales)
 # Wine draws the caption buttons with the Marlett font of this package.
 dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
+# The SNMP end-to-end tests run an agent of their own and query it with these tools.
+command -v snmpd >/dev/null || need+=(snmpd)
+command -v snmpget >/dev/null || need+=(snmp)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

@@ -1,4 +1,4 @@
-#include "comm/Ber.h"
+#include "wire/Ber.h"
 
 namespace {
 
@@ -114,4 +114,25 @@ void AppendBerLength(std::vector<uint8_t>& out, size_t length) {
     for (size_t n = length; n != 0 && k < 4; n >>= 8) bytes[k++] = static_cast<uint8_t>(n & 0xFF);
     out.push_back(static_cast<uint8_t>(0x80 | k));
     while (k > 0) out.push_back(bytes[--k]);
+}
+
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const uint8_t* content, size_t size) {
+    out.push_back(tag);
+    AppendBerLength(out, size);
+    if (size) out.insert(out.end(), content, content + size);
+}
+
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& content) {
+    AppendBerElement(out, tag, content.data(), content.size());
+}
+
+void AppendBerInteger(std::vector<uint8_t>& out, int64_t value) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (56 - 8 * i));
+    int first = 0;
+    // Drop leading bytes that only repeat the sign of the next one.
+    while (first < 7 && ((bytes[first] == 0x00 && !(bytes[first + 1] & 0x80)) ||
+                         (bytes[first] == 0xFF && (bytes[first + 1] & 0x80))))
+        ++first;
+    AppendBerElement(out, 0x02, bytes + first, static_cast<size_t>(8 - first));
 }
