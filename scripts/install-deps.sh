@@ -29,6 +29,12 @@ dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
 # The SNMP end-to-end tests run an agent of their own and query it with these tools.
 command -v snmpd >/dev/null || need+=(snmpd)
 command -v snmpget >/dev/null || need+=(snmp)
+# IPP printers are checked against CUPS's own IPP printer and client; the printer wants a
+# system D-Bus and an Avahi daemon to start.
+command -v ippeveprinter >/dev/null || need+=(cups-ipp-utils)
+command -v ipptool >/dev/null || need+=(cups-ipp-utils)
+command -v dbus-daemon >/dev/null || need+=(dbus)
+command -v avahi-daemon >/dev/null || need+=(avahi-daemon)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

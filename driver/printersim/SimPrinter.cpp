@@ -7,26 +7,26 @@
 #include "wire/Ber.h"
 #include "wire/Snmp.h"
 #include "comm/ControlPacket.h"
+#include "driver/kxapi/KxStatusReply.h"
 
 namespace {
 
-// Where each named field sits in a status reply, and how wide it is.
+// The named fields of the control port and the reply's place each one fills.
 struct FieldPlace {
     const char* name;
-    int offset;
-    int width;  // 1, 2 (little-endian) or -2 (big-endian)
+    KxReplyField field;
     long initial;
 };
 
 const FieldPlace kFields[] = {
-    {"protoerr", 2, 1, 0},      {"activity", 17, 1, 0},    {"status", 18, 2, 1000},
-    {"detailA", 20, 2, 0},      {"detailB", 22, 2, 0},     {"mode", 36, 1, 0},
-    {"detail", 41, 2, 0},       {"bits", 117, -2, 0},      {"toner", 122, 1, 80},
-    {"second", 125, 1, 0xFF},   {"papersize", 129, 1, 2},  {"paperlevel", 135, 1, 100},
-    {"tray", 161, 1, 1},
+    {"protoerr", KXF_PROTOCOL_ERROR, 0}, {"activity", KXF_ACTIVITY, 0},   {"status", KXF_STATUS, 1000},
+    {"detailA", KXF_DETAIL_A, 0},        {"detailB", KXF_DETAIL_B, 0},    {"mode", KXF_MODE, 0},
+    {"detail", KXF_DETAIL, 0},           {"bits", KXF_CONDITION, 0},      {"toner", KXF_TONER, 80},
+    {"second", KXF_SECOND, 0xFF},        {"papersize", KXF_PAPER_SIZE, 2}, {"paperlevel", KXF_PAPER_LEVEL, 100},
+    {"tray", KXF_TRAY, 1},
 };
 
-const size_t kHostOffset = 45, kHostSize = 64, kReplySize = 256, kLocalAnswer = 20, kSnmpValue = 24;
+const size_t kHostSize = kKxReplyHostSize, kReplySize = kKxReplySize, kLocalAnswer = 20, kSnmpValue = 24;
 
 bool ParseNumber(const std::string& text, long& out) {
     if (text.empty()) return false;
@@ -130,7 +130,7 @@ bool CSimPrinter::Set(const std::string& name, const std::string& value, std::st
     }
     for (const FieldPlace& f : kFields) {
         if (name != f.name) continue;
-        const long max = (f.width == 1) ? 0xFF : 0xFFFF;
+        const long max = KxReplyFieldMax(f.field);
         if (v < 0 || v > max) {
             error = name + " is out of range";
             return false;
@@ -199,22 +199,10 @@ bool CSimPrinter::CanGiveStatus(uint32_t number) const { return number == 0x1000
 std::vector<uint8_t> CSimPrinter::StatusReply() const {
     auto it = m_numbers.find("length");
     size_t size = it != m_numbers.end() ? static_cast<size_t>(it->second) : kReplySize;
-    std::vector<uint8_t> r(kReplySize > size ? kReplySize : size, 0);
-    r[0] = 0xFF;
-    r[3] = 0xF7;
-    r[16] = 0xC2;
-    for (const FieldPlace& f : kFields) {
-        const long v = m_numbers.at(f.name);
-        if (f.width == 1) r[f.offset] = static_cast<uint8_t>(v);
-        else if (f.width == 2) {
-            r[f.offset] = static_cast<uint8_t>(v & 0xFF);
-            r[f.offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        } else {
-            r[f.offset] = static_cast<uint8_t>((v >> 8) & 0xFF);
-            r[f.offset + 1] = static_cast<uint8_t>(v & 0xFF);
-        }
-    }
-    std::memcpy(&r[kHostOffset], m_host.data(), m_host.size() < kHostSize ? m_host.size() : kHostSize);
+    std::vector<uint8_t> r = EmptyStatusReply();
+    if (size > r.size()) r.resize(size, 0);
+    for (const FieldPlace& f : kFields) PutReplyField(r, f.field, m_numbers.at(f.name));
+    PutReplyHost(r, m_host);
     for (const auto& b : m_bytes) r[static_cast<size_t>(b.first)] = static_cast<uint8_t>(b.second);
     r.resize(size);
     if (m_fault == SimFault::Malformed) {

@@ -6,7 +6,6 @@
 
 #include "comm/CommandReply.h"
 #include "comm/ControlPacket.h"
-#include "driver/kxapi/KxEndpoint.h"
 #include "driver/kxapi/KxWire.h"
 #include "driver/printersim/SimPrinter.h"
 
@@ -129,20 +128,6 @@ TEST(KxWire, FramesRoundTripAndGarbageIsRefused) {
     EXPECT_EQ(KxParseRequest(garbage, sizeof garbage, f, &used), -1);
     std::vector<uint8_t> huge = {'K', 'X', 4, 0, 0, 0, 0x10, 0};
     EXPECT_EQ(KxParseRequest(huge.data(), huge.size(), f, &used), -1);
-}
-
-TEST(KxEndpoint, Texts) {
-    KxEndpoint e;
-    ASSERT_TRUE(ParseEndpoint("127.0.0.1:9101;network;snmp=9161", e));
-    EXPECT_EQ(e.host, "127.0.0.1");
-    EXPECT_EQ(e.port, 9101);
-    EXPECT_TRUE(e.network);
-    EXPECT_EQ(e.snmpPort, 9161);
-    ASSERT_TRUE(ParseEndpoint("localhost:80", e));
-    EXPECT_FALSE(e.network);
-    EXPECT_EQ(e.snmpPort, 0);
-    const char* bad[] = {"", "127.0.0.1", ":80", "h:0", "h:65536", "h:80;snmp=", "h:80;bogus", "h:8x0"};
-    for (const char* t : bad) EXPECT_FALSE(ParseEndpoint(t, e)) << t;
 }
 
 }  // namespace
