@@ -466,6 +466,83 @@ class Simulator:
             return []
 
 
+class SnmpAgent:
+    """net-snmp's snmpd on a loopback UDP port of the test's own, with a config file of the
+    test's own: every object an "override -rw" line, the agent's host-resources modules
+    left out (only the modules named in _SNMPD_MODULES start), so the machine's real
+    devices never mix in. Never the system's agent."""
+
+    def __init__(self, test, port, community, objects, label):
+        self.test = test
+        self.port = port
+        self.community = community
+        self.label = label
+        self.process = None
+        self.config = test.artifact("%s.conf" % label)
+        self.objects = dict(objects)
+        self.start()
+
+    @property
+    def endpoint(self):
+        """snmp://127.0.0.1:PORT, the community left to the setting (or public)."""
+        return "snmp://127.0.0.1:%d" % self.port
+
+    def _write_config(self):
+        lines = ["agentaddress udp:127.0.0.1:%d" % self.port,
+                 "rwcommunity %s 127.0.0.1" % self.community]
+        for oid, (kind, value) in sorted(self.objects.items(), key=lambda kv: [int(x) for x in kv[0].split(".")]):
+            if kind == "octet_str":
+                value = '"%s"' % value.replace('"', '')
+            lines.append("override -rw %s %s %s" % (oid, kind, value))
+        with open(self.config, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start(self):
+        """Starts the agent (again, on the same port) and waits until it answers."""
+        if self.process is not None and self.process.running():
+            return
+        self._write_config()
+        log_path = self.test.artifact("%s-%d.log" % (self.label, len(self.test._processes)))
+        log = open(log_path, "wb")
+        popen = subprocess.Popen(["snmpd", "-f", "-C", "-c", self.config, "-Lf", log_path + ".agent",
+                                  "-p", self.test.artifact("%s.pid" % self.label), "-I", _SNMPD_MODULES],
+                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 preexec_fn=_die_with_parent)
+        log.close()
+        self.process = Process(self.test, self.label, popen, log_path)
+        self.test._processes.append(self.process)
+        first = next(iter(sorted(self.objects)), "1.3.6.1.2.1.25.3.2.1.2.1")
+        self.test.wait_until(lambda: self._answers(first), timeout=20, what="snmpd answering")
+
+    def stop(self):
+        """Ends the agent: the printer is gone."""
+        if self.process is not None:
+            self.process.kill()
+
+    def _answers(self, oid):
+        if not self.process.running():
+            raise Failure("snmpd ended with %s:\n%s" % (self.process.poll(), self.process.output()))
+        r = subprocess.run(["snmpget", "-v2c", "-c", self.community, "-t", "0.5", "-r", "0", "-On", "-Oq",
+                            "127.0.0.1:%d" % self.port, oid], capture_output=True, timeout=10)
+        return r.returncode == 0
+
+    def set(self, oid, kind, value):
+        """Changes one object while the agent runs (types as in override: integer,
+        octet_str, object_id); the next start keeps the new value."""
+        types = {"integer": "i", "octet_str": "s", "object_id": "o", "hex": "x"}
+        r = subprocess.run(["snmpset", "-v2c", "-c", self.community, "-t", "1", "-r", "1", "-On",
+                            "127.0.0.1:%d" % self.port, oid, types[kind], str(value)], capture_output=True,
+                           timeout=10)
+        if r.returncode != 0:
+            raise Failure("snmpset %s %s %s: %s" % (oid, kind, value, r.stderr.decode("utf-8", "replace")))
+        self.objects[oid] = ("octet_str" if kind == "hex" else kind, value)
+
+
+# The agent's own modules that serve nothing of the machine: the overrides and access
+# control. Everything else, the host-resources tables above all, stays off.
+_SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"
+
+
 def _free_port(kind, lock_dir, held):
     """A port that nobody listens on, reserved against other tests of this build by a lock."""
     sock_type = socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM
@@ -1028,6 +1105,15 @@ class Test:
 
         p = self.wait_until(ports, timeout=30, what="printersim listening")
         return Simulator(self, proc, p["port"], p.get("snmp", 0), p["control"], log_path)
+
+    def start_snmpd(self, objects, community="public", label="snmpd"):
+        """net-snmp's agent serving `objects` ({"1.3.6...": ("integer"|"octet_str"|
+        "object_id", value)}) on a free UDP port; returns an SnmpAgent. Skips the test
+        when snmpd is not installed (scripts/install-deps.sh installs it)."""
+        if shutil.which("snmpd") is None or shutil.which("snmpget") is None:
+            raise Skip("net-snmp's snmpd and snmpget are not installed")
+        n = sum(1 for p in self._processes if p.label.startswith(label))
+        return SnmpAgent(self, self.free_port("udp"), community, objects, "%s-%d" % (label, n))
 
     def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
                 folder=None, local_timer=None, network_timer=None, ini=None, reg=None):
