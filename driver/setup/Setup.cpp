@@ -135,6 +135,17 @@ std::string EndpointText(const Options& o) {
     return text;
 }
 
+// A Printer MIB printer: snmp://[COMMUNITY@]HOST[:PORT].
+bool IsSnmpEndpoint(const Options& o) { return o.endpoint.compare(0, 7, "snmp://") == 0; }
+
+// The endpoint as setup may show it: a community in it is a password and stays out.
+std::string ShownEndpoint(const Options& o) {
+    std::string text = EndpointText(o);
+    const size_t at = text.find('@');
+    if (IsSnmpEndpoint(o) && at != std::string::npos) text = "snmp://" + text.substr(at + 1);
+    return text;
+}
+
 // Order places for the demo model: NAME=VALUE lines; a value of digits only is a number.
 bool WriteOrderPlaces(const std::string& keyPath, const std::string& file) {
     FILE* f = std::fopen(file.c_str(), "r");
@@ -248,7 +259,9 @@ int Install(const Options& o) {
          SetText(HKEY_LOCAL_MACHINE, driverKey, "RelayControlDll", dir + "\\pwtrelay.dll") &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "LocalMonitoringTimer", o.localTimer) &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "NetworkMonitoringTimer", o.networkTimer) &&
-         SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor") &&
+         // The model's own command community; a standard Printer MIB printer takes the
+         // community of its endpoint, or the one printers ship with.
+         (IsSnmpEndpoint(o) || SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor")) &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "KXAPIVersion", "3.0.0.0") &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "Version", "3.00") &&
          SetText(HKEY_LOCAL_MACHINE, kEndpointsKey, o.printer.c_str(), EndpointText(o)) &&
@@ -260,7 +273,7 @@ int Install(const Options& o) {
 
     if (!AddToSpooler(o, driverName, dir)) return 1;
     std::printf("installed %s: printer \"%s\" on %s, files in %s, printer at %s\n", o.model.c_str(),
-                o.printer.c_str(), o.port.c_str(), dir.c_str(), EndpointText(o).c_str());
+                o.printer.c_str(), o.port.c_str(), dir.c_str(), ShownEndpoint(o).c_str());
     return 0;
 }
 

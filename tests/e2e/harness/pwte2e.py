@@ -493,6 +493,8 @@ class SnmpAgent:
         for oid, (kind, value) in sorted(self.objects.items(), key=lambda kv: [int(x) for x in kv[0].split(".")]):
             if kind == "octet_str":
                 value = '"%s"' % value.replace('"', '')
+            elif kind == "hex":
+                kind, value = "octet_str", "0x" + str(value).replace(" ", "")
             lines.append("override -rw %s %s %s" % (oid, kind, value))
         with open(self.config, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -528,14 +530,15 @@ class SnmpAgent:
 
     def set(self, oid, kind, value):
         """Changes one object while the agent runs (types as in override: integer,
-        octet_str, object_id); the next start keeps the new value."""
+        octet_str, object_id; hex for an octet string given as hex digits); the next
+        start keeps the new value."""
         types = {"integer": "i", "octet_str": "s", "object_id": "o", "hex": "x"}
         r = subprocess.run(["snmpset", "-v2c", "-c", self.community, "-t", "1", "-r", "1", "-On",
                             "127.0.0.1:%d" % self.port, oid, types[kind], str(value)], capture_output=True,
                            timeout=10)
         if r.returncode != 0:
             raise Failure("snmpset %s %s %s: %s" % (oid, kind, value, r.stderr.decode("utf-8", "replace")))
-        self.objects[oid] = ("octet_str" if kind == "hex" else kind, value)
+        self.objects[oid] = (kind, value)
 
 
 # The agent's own modules that serve nothing of the machine: the overrides and access
@@ -1108,7 +1111,7 @@ class Test:
 
     def start_snmpd(self, objects, community="public", label="snmpd"):
         """net-snmp's agent serving `objects` ({"1.3.6...": ("integer"|"octet_str"|
-        "object_id", value)}) on a free UDP port; returns an SnmpAgent. Skips the test
+        "object_id"|"hex", value)}) on a free UDP port; returns an SnmpAgent. Skips the test
         when snmpd is not installed (scripts/install-deps.sh installs it)."""
         if shutil.which("snmpd") is None or shutil.which("snmpget") is None:
             raise Skip("net-snmp's snmpd and snmpget are not installed")

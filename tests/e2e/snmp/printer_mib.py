@@ -1,0 +1,118 @@
+# A printer that answers only the standard Host Resources and Printer MIBs, served by
+# net-snmp's own snmpd with objects of this test: its states as the status window and
+# pwtdiag show them, the agent stopped and back, and a community the agent does not know.
+import json
+
+import pwte2e
+
+MODEL = "SN-40"
+PRINTER = "Office MIB Laser"
+OTHER = "Wrong Community Laser"
+SECRET = "n0t-the-community"
+IDC_STATUS_MESSAGE = 382  # resources/pwtres.h
+
+DEV = "1.3.6.1.2.1.25.3.2.1"
+PRT = "1.3.6.1.2.1.25.3.5.1"
+SUP = "1.3.6.1.2.1.43.11.1.1"
+INP = "1.3.6.1.2.1.43.8.2.1"
+ALR = "1.3.6.1.2.1.43.18.1.1"
+
+OBJECTS = {
+    DEV + ".2.1": ("object_id", "1.3.6.1.2.1.25.3.1.5"),  # hrDevicePrinter
+    DEV + ".3.1": ("octet_str", "Karvo " + MODEL),
+    DEV + ".5.1": ("integer", 2),  # running
+    PRT + ".1.1": ("integer", 3),  # idle
+    PRT + ".2.1": ("octet_str", ""),  # no error bits
+    # Toner at 80 %, drum unit at 12000 of 20000 pages, a waste box that is no toner.
+    SUP + ".4.1.1": ("integer", 3), SUP + ".5.1.1": ("integer", 3), SUP + ".6.1.1": ("octet_str", "Black Toner"),
+    SUP + ".8.1.1": ("integer", 100), SUP + ".9.1.1": ("integer", 80),
+    SUP + ".4.1.2": ("integer", 3), SUP + ".5.1.2": ("integer", 9), SUP + ".6.1.2": ("octet_str", "Drum Unit"),
+    SUP + ".8.1.2": ("integer", 20000), SUP + ".9.1.2": ("integer", 12000),
+    SUP + ".4.1.3": ("integer", 4), SUP + ".5.1.3": ("integer", 4), SUP + ".6.1.3": ("octet_str", "Waste Toner"),
+    SUP + ".8.1.3": ("integer", 100), SUP + ".9.1.3": ("integer", 10),
+    # One tray of A4, half full.
+    INP + ".2.1.1": ("integer", 3), INP + ".3.1.1": ("integer", 4), INP + ".4.1.1": ("integer", 297000),
+    INP + ".5.1.1": ("integer", 210000), INP + ".9.1.1": ("integer", 250), INP + ".10.1.1": ("integer", 125),
+    INP + ".12.1.1": ("octet_str", "A4"),
+    # One alert row: an event (severity 5, powered up), no state of the printer.
+    ALR + ".2.1.1": ("integer", 5), ALR + ".4.1.1": ("integer", 5), ALR + ".7.1.1": ("integer", 503),
+}
+
+with pwte2e.Test() as t:
+    agent = t.start_snmpd(OBJECTS)
+    t.install(MODEL, PRINTER, "MIB1:", endpoint=agent.endpoint, local_timer="1", network_timer="1")
+    t.reg_set("HKLM\\Software\\Karvo\\PWT3", "log", 3)
+
+    def status():
+        r = t.run("pwtdiag.exe", "status", "--printer", PRINTER, "--json", "--timeout", "30", timeout=90)
+        return r.returncode, json.loads(r.stdout.strip().splitlines()[-1])
+
+    # Ready, with the toner and drum unit levels and the tray's paper.
+    code, record = status()
+    assert code == 0 and record["status"] == 1000, record
+    assert record["toner"] == 80 and record["second"] == 60, record
+    assert record["paper_level"] == 50 and record["paper_size"] == "A4" and record["tray"] == 1, record
+
+    mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
+    win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+    t.screenshot("ready", window=win)
+
+    cases = [  # objects to set, status, severity, what the window says, consumables-low bits
+        ([(PRT + ".2.1", "hex", "20"), (DEV + ".5.1", "integer", 3)], 2571, "warning",
+         "Consumables are running low", 0x0040),  # lowToner: bit 2, 0x20 of the first octet
+        ([(PRT + ".2.1", "hex", "10"), (DEV + ".5.1", "integer", 5)], 4241, "error", "Toner is empty", 0),
+        ([(PRT + ".2.1", "hex", "00"), (DEV + ".5.1", "integer", 2), (INP + ".10.1.1", "integer", 0)], 4008,
+         "error", "Paper tray is empty", 0),
+        ([(INP + ".10.1.1", "integer", 125), (ALR + ".2.1.1", "integer", 3), (ALR + ".4.1.1", "integer", 6),
+          (ALR + ".7.1.1", "integer", 501)], 4235, "error", "Top cover is open", 0),
+    ]
+    for objects, number, severity, message, low in cases:
+        for oid, kind, value in objects:
+            agent.set(oid, kind, value)
+        win.wait_text(IDC_STATUS_MESSAGE, equals=message, timeout=30)
+        code, record = status()
+        assert record["status"] == number and record["severity"] == severity, (message, record)
+        assert int(str(record["consumables_low"]), 0) == low, (message, record)
+        if number == 4008:
+            assert record["paper_level"] == 0, record
+        if low:
+            # Consumables running low open the ordering window; it would hide the status.
+            try:
+                t.probe.find(exe="pwtorder.exe", visible=True, timeout=10).close()
+            except pwte2e.Failure:
+                pass
+        t.screenshot("status-%d" % number, window=win)
+
+    # The alert gone: ready again.
+    agent.set(ALR + ".2.1.1", "integer", 5)
+    agent.set(ALR + ".7.1.1", "integer", 502)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+
+    # The agent stopped: no connection; started again: ready.
+    agent.stop()
+    win.wait_text(IDC_STATUS_MESSAGE, equals="No connection to the printer", timeout=40)
+    code, record = status()
+    assert code == 3 and record["status"] in (20, 30), record
+    agent.start()
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=40)
+    code, record = status()
+    assert code == 0 and record["status"] == 1000, record
+
+    # A command has nothing to go to: the library refuses it and the window carries on.
+    win.close()
+    assert mon.wait(timeout=30) == 0
+
+    # A community the agent does not know: it drops the requests without a word.
+    r = t.run("pwtsetup.exe", "install", "--model", MODEL, "--printer", OTHER, "--port", "MIB2:", "--endpoint",
+              "snmp://%s@127.0.0.1:%d" % (SECRET, agent.port), "--network-timer", "1", "--dir", "C:\\KARVO\\other",
+              timeout=120, check=True)
+    assert SECRET not in r.stdout + r.stderr, r
+    r = t.run("pwtdiag.exe", "status", "--printer", OTHER, "--json", "--timeout", "10", timeout=90)
+    assert r.returncode == 3, r
+    assert SECRET not in r.stdout + r.stderr, r
+    assert json.loads(r.stdout.strip().splitlines()[-1])["status"] in (20, 30), r.stdout
+    trace = t.read_text("C:\\PWT3.LOG")
+    assert "the SNMP community may be wrong" in trace, trace[-3000:]
+    assert SECRET not in trace, "the community is in the trace log"
+    assert "public" not in trace, "the default community is in the trace log"
