@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-__all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator"]
+__all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator", "IppPrinter"]
 
 # CTest treats this exit code as "skipped" (SKIP_RETURN_CODE in PwtE2E.cmake).
 SKIP_EXIT_CODE = 77
@@ -544,6 +544,158 @@ class SnmpAgent:
 # The agent's own modules that serve nothing of the machine: the overrides and access
 # control. Everything else, the host-resources tables above all, stays off.
 _SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"
+
+
+class IppPrinter:
+    """CUPS's ippeveprinter on a port of its own: an IPP Everywhere printer written by
+    others, for the library's IPP link. Levels and trays change through its web forms."""
+
+    def __init__(self, test, model, make, port, command, spool):
+        self.test = test
+        self.model = model
+        self.make = make
+        self.port = port
+        self.command = command
+        self.spool = spool
+        self.process = None
+        self.started = 0
+
+    @property
+    def endpoint(self):
+        return "ipp://127.0.0.1:%d/ipp/print" % self.port
+
+    def start(self):
+        self.started += 1
+        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool]
+        if self.command:
+            args += ["-c", self.command]
+        args.append("%s %d" % (self.model, self.port))
+        log = open(self.test.artifact("ippeveprinter-%d-%d.log" % (self.port, self.started)), "wb")
+        popen = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 preexec_fn=_die_with_parent)
+        log.close()
+        self.process = Process(self.test, "ippeveprinter", popen, log.name)
+        self.test._processes.append(self.process)
+
+        def answers():
+            if not self.process.running():
+                raise Failure("ippeveprinter ended with %s:\n%s" % (self.process.poll(), self.process.output()))
+            return self.ipptool("get-printer-attributes.test", check=False).returncode == 0
+
+        self.test.wait_until(answers, timeout=30, what="ippeveprinter answering")
+        return self
+
+    def stop(self):
+        if self.process:
+            self.process.kill()
+
+    def ipptool(self, test_file, *args, check=True):
+        """ipptool -tv against the printer; a test file of CUPS's set or a path."""
+        r = subprocess.run(["ipptool", "-T", "5", "-tv"] + [str(a) for a in args] + [self.endpoint, test_file],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        result = Result(["ipptool", test_file], r.returncode, r.stdout, r.stderr)
+        if check and r.returncode != 0:
+            raise Failure("ipptool %s failed: %s" % (test_file, result))
+        return result
+
+    def attribute(self, name):
+        """The value text ipptool prints for a printer attribute, or None."""
+        for line in self.ipptool("get-printer-attributes.test").stdout.splitlines():
+            line = line.strip()
+            if line.startswith(name + " ("):
+                return line.split(" = ", 1)[1] if " = " in line else ""
+        return None
+
+    def _form(self, page, fields):
+        import urllib.request
+        query = "&".join("%s=%s" % (k, v) for k, v in fields.items())
+        url = "http://127.0.0.1:%d/%s?%s" % (self.port, page, query)
+        with urllib.request.urlopen(url, timeout=10) as r:
+            if r.status != 200:
+                raise Failure("ippeveprinter %s: HTTP %s" % (url, r.status))
+            r.read()
+
+    def supplies(self, waste, toner):
+        """The /supplies form: waste toner box (how full) and black toner, in percent."""
+        self._form("supplies", {"supply0": waste, "supply1": toner})
+
+    def media(self, level, size="na_letter_8.5x11in", kind="stationery"):
+        """The /media form for the main tray (sheets of its 250); the other trays keep none."""
+        self._form("media", {"size1": size, "type1": kind, "level1": level})
+
+    def submit(self, path, user="e2e"):
+        """A print job from this (Linux) side; returns its job ID."""
+        r = self.ipptool("print-job.test", "-f", path, "-d", "user=%s" % user)
+        for line in r.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("job-id (integer) = "):
+                return int(line.split(" = ", 1)[1])
+        raise Failure("no job-id in %s" % r)
+
+    def job_states(self):
+        """{job ID: job-state keyword} of every job the printer knows."""
+        r = self.ipptool("get-jobs.test", "-d", "which-jobs=all")
+        states, job = {}, None
+        for line in r.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("job-id (integer) = "):
+                job = int(line.split(" = ", 1)[1])
+            elif line.startswith("job-state (enum) = ") and job is not None:
+                states[job] = line.split(" = ", 1)[1]
+        return states
+
+
+_DAEMON_PIDS = "system-daemons.pids"
+
+
+def _system_daemons(lock_dir):
+    """The system D-Bus and Avahi daemons that ippeveprinter needs, started once per run.
+
+    Only root can start them; without root, or without the programs, the test is skipped
+    with the reason. The PIDs of what this harness started are kept in lock_dir, and the
+    test command ends them when the run ends."""
+    missing = [p for p in ("ippeveprinter", "ipptool", "dbus-daemon", "avahi-daemon") if not shutil.which(p)]
+    if missing:
+        raise Skip("%s not installed: run bash scripts/install-deps.sh" % ", ".join(missing))
+    if os.geteuid() != 0:
+        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
+    os.makedirs(lock_dir, exist_ok=True)
+    with open(os.path.join(lock_dir, "system-daemons.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        started = []
+
+        def bus_answers():
+            try:
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as c:
+                    c.connect("/run/dbus/system_bus_socket")
+                return True
+            except OSError:
+                return False
+
+        if not bus_answers():
+            # A socket or pid file of an earlier bus makes the new one refuse to start.
+            for stale in ("/run/dbus/system_bus_socket", "/run/dbus/pid"):
+                if os.path.exists(stale):
+                    os.remove(stale)
+            os.makedirs("/run/dbus", exist_ok=True)
+            r = subprocess.run(["dbus-daemon", "--system", "--fork", "--print-pid"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=30)
+            if r.returncode != 0:
+                raise Failure("dbus-daemon --system: %s" % r.stderr)
+            started.append(r.stdout.split()[0])
+        if subprocess.run(["avahi-daemon", "--check"], stdin=subprocess.DEVNULL).returncode != 0:
+            r = subprocess.run(["avahi-daemon", "-D", "--no-drop-root"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=30)
+            if r.returncode != 0:
+                raise Failure("avahi-daemon -D: %s" % r.stderr)
+            try:
+                with open("/run/avahi-daemon/pid") as f:
+                    started.append(f.read().strip())
+            except OSError:
+                pass
+        if started:
+            with open(os.path.join(lock_dir, _DAEMON_PIDS), "a") as f:
+                f.write("".join("%s\n" % pid for pid in started))
 
 
 def _free_port(kind, lock_dir, held):
@@ -1117,6 +1269,15 @@ class Test:
             raise Skip("net-snmp's snmpd and snmpget are not installed")
         n = sum(1 for p in self._processes if p.label.startswith(label))
         return SnmpAgent(self, self.free_port("udp"), community, objects, "%s-%d" % (label, n))
+
+    def start_ipp_printer(self, model, make="KARVO", command=None):
+        """Starts an ippeveprinter whose device ID names MODEL (MFG:MAKE;MDL:MODEL;) on a
+        port of its own, with the system daemons it needs; returns an IppPrinter.
+        command: its print command (-c), e.g. a slow script that holds a job in processing."""
+        _system_daemons(os.path.join(self.build, "wine"))
+        spool = tempfile.mkdtemp(prefix="ippeve-", dir=self.wine_root)
+        printer = IppPrinter(self, model, make, self.free_port(), command, spool)
+        return printer.start()
 
     def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
                 folder=None, local_timer=None, network_timer=None, ini=None, reg=None):

@@ -1,0 +1,35 @@
+"""What the IPP tests share: an ippeveprinter whose device ID names the installed model,
+the printer installed at its ipp:// endpoint without --model (the setup asks the printer),
+and pwtdiag's JSON record of the printer's status."""
+
+import json
+
+IDOK = 1
+IDC_HOST_LABEL = 213
+IDC_PRNCONTROL_BTN_C, IDC_PRNCONTROL_BTN_B, IDC_PRNCONTROL_BTN_A = 217, 218, 219
+IDC_STATUS_MESSAGE = 382
+IDC_TONER_LEVEL = 339
+IDC_SECOND_LEVEL = 364
+
+
+def install(t, model, name, command=None):
+    t.require("pwtsetup.exe", "KXAPI.DLL", "pwtmon.exe", "pwtdiag.exe")
+    ipp = t.start_ipp_printer(model, command=command)
+    r = t.run("pwtsetup.exe", "install", "--printer", name, "--port", "IPP1:", "--endpoint", ipp.endpoint,
+              "--local-timer", "1", timeout=120, check=True)
+    assert "installed %s:" % model in r.stdout, r
+    assert t.reg_value("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", name) == ipp.endpoint
+    return ipp
+
+
+def status(t, name, timeout=30):
+    """pwtdiag status --json: (exit code, the last record)."""
+    r = t.run("pwtdiag.exe", "status", "--printer", name, "--json", "--timeout", str(timeout), timeout=timeout + 60)
+    lines = [l for l in r.stdout.splitlines() if l.startswith("{")]
+    assert lines, r
+    return r.returncode, json.loads(lines[-1])
+
+
+def wait_status(t, name, predicate, what, timeout=40):
+    return t.wait_until(lambda: (lambda rec: rec if predicate(rec) else None)(status(t, name)[1]),
+                        timeout=timeout, what=what, interval=0.5)
