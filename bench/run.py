@@ -30,7 +30,7 @@ LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode")
+FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -418,6 +418,46 @@ class Bench:
         self.row("decode (native)", ours, base, "M replies/s", None, "bash scripts/bench.sh --only decode",
                  ratio=statistics.median(base) / statistics.median(ours))
 
+    def snmp(self):
+        """One poll of a printer over the standard Printer MIB (net-snmp's agent, the
+        printer's objects as the end-to-end test has them) against one poll of the
+        printer's own protocol (the simulator), in alternation."""
+        # A model of its own: the simulator's model has the SnmpCommunity of its commands.
+        agent = self.t.start_snmpd(pwte2e.printer_mib_objects("KARVO BENCHMIB"))
+        self.t.install("BENCHMIB", "Bench MIB", "MIB1:", endpoint=agent.endpoint, network_timer=1)
+        self.printer("Bench Native")
+        count = self.args.polls
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            sides = [(ours, "Bench MIB"), (base, "Bench Native")]
+            for samples, printer in (sides if i % 2 == 0 else reversed(sides)):
+                samples.append(polls_cpu(self.t, printer, count))
+        self.row("Printer MIB poll (CPU per poll)", ours, base, "ms CPU", 3.0, "bash scripts/bench.sh --only snmp")
+
+
+def polls_cpu(t, printer, count):
+    """Milliseconds of CPU per poll of bench_polls.exe: COUNT polls back to back, the
+    process's CPU read from outside around them alone (its start and first poll left out)."""
+    p = subprocess.Popen(["wine", os.path.join(t.bin, "bench_polls.exe"), printer, str(count)], env=t.env(),
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=t.drive_c)
+    try:
+        if p.stdout.readline().strip() != b"ready":
+            raise pwte2e.Failure("bench_polls did not reach %s (exit %s)" % (printer, p.poll()))
+        meter = CpuMeter([p.pid])
+        p.stdin.write(b"go\n")
+        p.stdin.flush()
+        done = p.stdout.readline().split()
+        used = meter.stop()[0]
+        if len(done) != 3 or done[0] != b"done" or int(done[2]) != 0:
+            raise pwte2e.Failure("bench_polls on %s: %r" % (printer, done))
+        p.stdin.write(b"quit\n")
+        p.stdin.flush()
+        p.wait(timeout=30)
+        return used / count
+    finally:
+        if p.poll() is None:
+            p.kill()
+
 
 def _num(v):
     return "%.0f" % v if abs(v) >= 100 else "%.2f" % v if abs(v) >= 1 else "%.3f" % v
@@ -444,6 +484,7 @@ def main():
     p.add_argument("--scale-seconds", type=int, default=30)
     p.add_argument("--reaction-samples", type=int, default=12)
     p.add_argument("--settle", type=float, default=2.0, help="seconds a program runs before it is measured")
+    p.add_argument("--polls", type=int, default=200, help="polls per sample of the snmp figure")
     p.add_argument("--json", help="also write the rows here")
     args = p.parse_args()
     only = set(args.only or FIGURES)
@@ -452,7 +493,8 @@ def main():
 
     with pwte2e.Test(name="bench", build=args.build) as t:
         t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
-                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe")
+                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe",
+                  "bench_polls.exe")
         b = Bench(t, args)
         print("setting up the printers", flush=True)
         if only & {"start", "memory", "handover"}:
@@ -467,7 +509,8 @@ def main():
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
-                           ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode)):
+                           ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode),
+                           ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

@@ -541,6 +541,39 @@ class SnmpAgent:
         self.objects[oid] = (kind, value)
 
 
+# Objects of the standard MIBs, for SnmpAgent.
+MIB_DEVICE = "1.3.6.1.2.1.25.3.2.1"     # hrDeviceEntry
+MIB_PRINTER = "1.3.6.1.2.1.25.3.5.1"    # hrPrinterEntry
+MIB_SUPPLIES = "1.3.6.1.2.1.43.11.1.1"  # prtMarkerSuppliesEntry
+MIB_INPUT = "1.3.6.1.2.1.43.8.2.1"      # prtInputEntry
+MIB_ALERT = "1.3.6.1.2.1.43.18.1.1"     # prtAlertEntry
+
+
+def printer_mib_objects(description):
+    """A ready printer at hrDeviceIndex 1 whose hrDeviceDescr is `description` ("MAKER
+    MODEL"): toner at 80 %, a drum unit at 12000 of 20000 pages, a waste toner box (no
+    toner), one tray of A4 half full, and one alert row that is an event (powered up),
+    no state of the printer."""
+    D, P, S, I, A = MIB_DEVICE, MIB_PRINTER, MIB_SUPPLIES, MIB_INPUT, MIB_ALERT
+    return {
+        D + ".2.1": ("object_id", "1.3.6.1.2.1.25.3.1.5"),  # hrDevicePrinter
+        D + ".3.1": ("octet_str", description),
+        D + ".5.1": ("integer", 2),  # running
+        P + ".1.1": ("integer", 3),  # idle
+        P + ".2.1": ("hex", "00"),   # no error bits
+        S + ".4.1.1": ("integer", 3), S + ".5.1.1": ("integer", 3), S + ".6.1.1": ("octet_str", "Black Toner"),
+        S + ".8.1.1": ("integer", 100), S + ".9.1.1": ("integer", 80),
+        S + ".4.1.2": ("integer", 3), S + ".5.1.2": ("integer", 9), S + ".6.1.2": ("octet_str", "Drum Unit"),
+        S + ".8.1.2": ("integer", 20000), S + ".9.1.2": ("integer", 12000),
+        S + ".4.1.3": ("integer", 4), S + ".5.1.3": ("integer", 4), S + ".6.1.3": ("octet_str", "Waste Toner"),
+        S + ".8.1.3": ("integer", 100), S + ".9.1.3": ("integer", 10),
+        I + ".2.1.1": ("integer", 3), I + ".3.1.1": ("integer", 4), I + ".4.1.1": ("integer", 297000),
+        I + ".5.1.1": ("integer", 210000), I + ".9.1.1": ("integer", 250), I + ".10.1.1": ("integer", 125),
+        I + ".12.1.1": ("octet_str", "A4"),
+        A + ".2.1.1": ("integer", 5), A + ".4.1.1": ("integer", 5), A + ".7.1.1": ("integer", 503),
+    }
+
+
 # The agent's own modules that serve nothing of the machine: the overrides and access
 # control. Everything else, the host-resources tables above all, stays off.
 _SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"

@@ -11,32 +11,9 @@ OTHER = "Wrong Community Laser"
 SECRET = "n0t-the-community"
 IDC_STATUS_MESSAGE = 382  # resources/pwtres.h
 
-DEV = "1.3.6.1.2.1.25.3.2.1"
-PRT = "1.3.6.1.2.1.25.3.5.1"
-SUP = "1.3.6.1.2.1.43.11.1.1"
-INP = "1.3.6.1.2.1.43.8.2.1"
-ALR = "1.3.6.1.2.1.43.18.1.1"
-
-OBJECTS = {
-    DEV + ".2.1": ("object_id", "1.3.6.1.2.1.25.3.1.5"),  # hrDevicePrinter
-    DEV + ".3.1": ("octet_str", "Karvo " + MODEL),
-    DEV + ".5.1": ("integer", 2),  # running
-    PRT + ".1.1": ("integer", 3),  # idle
-    PRT + ".2.1": ("octet_str", ""),  # no error bits
-    # Toner at 80 %, drum unit at 12000 of 20000 pages, a waste box that is no toner.
-    SUP + ".4.1.1": ("integer", 3), SUP + ".5.1.1": ("integer", 3), SUP + ".6.1.1": ("octet_str", "Black Toner"),
-    SUP + ".8.1.1": ("integer", 100), SUP + ".9.1.1": ("integer", 80),
-    SUP + ".4.1.2": ("integer", 3), SUP + ".5.1.2": ("integer", 9), SUP + ".6.1.2": ("octet_str", "Drum Unit"),
-    SUP + ".8.1.2": ("integer", 20000), SUP + ".9.1.2": ("integer", 12000),
-    SUP + ".4.1.3": ("integer", 4), SUP + ".5.1.3": ("integer", 4), SUP + ".6.1.3": ("octet_str", "Waste Toner"),
-    SUP + ".8.1.3": ("integer", 100), SUP + ".9.1.3": ("integer", 10),
-    # One tray of A4, half full.
-    INP + ".2.1.1": ("integer", 3), INP + ".3.1.1": ("integer", 4), INP + ".4.1.1": ("integer", 297000),
-    INP + ".5.1.1": ("integer", 210000), INP + ".9.1.1": ("integer", 250), INP + ".10.1.1": ("integer", 125),
-    INP + ".12.1.1": ("octet_str", "A4"),
-    # One alert row: an event (severity 5, powered up), no state of the printer.
-    ALR + ".2.1.1": ("integer", 5), ALR + ".4.1.1": ("integer", 5), ALR + ".7.1.1": ("integer", 503),
-}
+DEV, PRT, INP, ALR = pwte2e.MIB_DEVICE, pwte2e.MIB_PRINTER, pwte2e.MIB_INPUT, pwte2e.MIB_ALERT
+# Ready, toner 80 %, drum unit 60 %, a tray of A4 half full, an alert row that is an event.
+OBJECTS = pwte2e.printer_mib_objects("Karvo " + MODEL)
 
 with pwte2e.Test() as t:
     agent = t.start_snmpd(OBJECTS)
@@ -99,9 +76,17 @@ with pwte2e.Test() as t:
     code, record = status()
     assert code == 0 and record["status"] == 1000, record
 
-    # A command has nothing to go to: the library refuses it and the window carries on.
     win.close()
     assert mon.wait(timeout=30) == 0
+
+    # Without a community in the endpoint the driver's SnmpCommunity setting is taken
+    # (setup leaves it out for such a printer: public, the community printers ship with).
+    driver_key = "HKLM\\software\\KARVO\\PWT3\\Driver\\KARVO " + MODEL
+    assert t.reg_value(driver_key, "SnmpCommunity") is None
+    t.reg_set(driver_key, "SnmpCommunity", SECRET)
+    assert status()[0] == 3
+    t.reg_delete(driver_key, "SnmpCommunity")
+    assert status()[0] == 0
 
     # A community the agent does not know: it drops the requests without a word.
     r = t.run("pwtsetup.exe", "install", "--model", MODEL, "--printer", OTHER, "--port", "MIB2:", "--endpoint",
