@@ -136,11 +136,12 @@ std::vector<uint8_t> SnmpEncodeMessage(int version, const std::string& community
 }
 
 std::vector<uint8_t> SnmpEncodeRequest(int version, const std::string& community, uint8_t pdu, int32_t requestId,
-                                       const std::vector<COid>& oids) {
+                                       const std::vector<COid>& oids, int32_t maxRepetitions) {
     std::vector<SnmpRawBinding> bindings(oids.size());
     for (size_t i = 0; i < oids.size(); ++i)
         if (!EncodeOid(oids[i], bindings[i].oid)) return {};
-    return SnmpEncodeMessage(version, community, pdu, requestId, 0, 0, bindings);
+    return SnmpEncodeMessage(version, community, pdu, requestId, 0, pdu == kPduGetBulk ? maxRepetitions : 0,
+                             bindings);
 }
 
 namespace {

@@ -34,6 +34,7 @@ enum SnmpPdu : uint8_t {
     kPduGetNext = 0xA1,
     kPduResponse = 0xA2,
     kPduSet = 0xA3,
+    kPduGetBulk = 0xA5,  // v2c only
 };
 
 enum SnmpTag : uint8_t {
@@ -69,9 +70,10 @@ std::vector<uint8_t> SnmpEncodeMessage(int version, const std::string& community
                                        int32_t errorStatus, int32_t errorIndex,
                                        const std::vector<SnmpRawBinding>& bindings);
 // A Get or GetNext for the given objects, NULL values; empty when an identifier cannot
-// be encoded.
+// be encoded. A GetBulk (v2c) carries no non-repeaters and `maxRepetitions` in the
+// places of error status and index.
 std::vector<uint8_t> SnmpEncodeRequest(int version, const std::string& community, uint8_t pdu, int32_t requestId,
-                                       const std::vector<COid>& oids);
+                                       const std::vector<COid>& oids, int32_t maxRepetitions = 0);
 
 // A value as it came. `number` is set for INTEGER, Counter32, Gauge32, TimeTicks and
 // Counter64 whose content is a well-formed integer of its type; `bytes` holds the

@@ -12,7 +12,13 @@ const uint32_t kAlertColumns[] = {mib::kAlertSeverity, mib::kAlertGroup, mib::kA
 
 }  // namespace
 
-CMibWalk::CMibWalk(Goal goal) : m_goal(goal), m_deviceCursor(mib::DeviceType()) {}
+CMibWalk::CMibWalk(Goal goal, uint32_t knownDevice) : m_goal(goal), m_deviceCursor(mib::DeviceType()) {
+    if (knownDevice) {
+        m_device = knownDevice;
+        m_checkDevice = true;
+        StartObjects();
+    }
+}
 
 bool CMibWalk::Fail(const char* why) {
     m_phase = kPhaseFailed;
@@ -27,8 +33,9 @@ std::vector<size_t> CMibWalk::Batch() const {
     return batch;
 }
 
-bool CMibWalk::NextRequest(uint8_t& pdu, std::vector<COid>& oids) const {
+bool CMibWalk::NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions) const {
     oids.clear();
+    if (maxRepetitions) *maxRepetitions = 0;
     switch (m_phase) {
     case kPhaseDevice:
         pdu = kPduGetNext;
@@ -39,7 +46,8 @@ bool CMibWalk::NextRequest(uint8_t& pdu, std::vector<COid>& oids) const {
         oids = m_objects;
         return true;
     case kPhaseTables:
-        pdu = kPduGetNext;
+        pdu = m_bulk ? kPduGetBulk : kPduGetNext;
+        if (m_bulk && maxRepetitions) *maxRepetitions = kMibBulkRows;
         for (size_t i : Batch()) oids.push_back(m_columns[i].cursor);
         return true;
     default: return false;
@@ -53,6 +61,7 @@ void CMibWalk::StartObjects() {
         m_objects.push_back(mib::Instance(mib::PrinterStatus(), m_device));
         m_objects.push_back(mib::Instance(mib::PrinterErrorState(), m_device));
     }
+    if (m_checkDevice) m_objects.push_back(mib::Instance(mib::DeviceType(), m_device));
     m_phase = kPhaseObjects;
 }
 
@@ -106,7 +115,7 @@ bool CMibWalk::TakeObjects(const SnmpMessage& m) {
         if (m.errorIndex < 1 || static_cast<size_t>(m.errorIndex) > m_objects.size())
             return Fail("an error index outside the request");
         m_objects.erase(m_objects.begin() + (m.errorIndex - 1));
-        if (m_objects.empty()) StartTables();
+        if (m_objects.empty() && CheckedDevice()) StartTables();
         return true;
     }
     if (m.errorStatus != 0) return Fail("the agent refused the printer's objects");
@@ -116,8 +125,23 @@ bool CMibWalk::TakeObjects(const SnmpMessage& m) {
         m_answers[m_objects[i]] = m.bindings[i].value;
     }
     m_objects.clear();
+    if (!CheckedDevice()) return true;
     StartTables();
     return true;
+}
+
+bool CMibWalk::CheckedDevice() {
+    if (!m_checkDevice) return true;
+    auto it = m_answers.find(mib::Instance(mib::DeviceType(), m_device));
+    if (it != m_answers.end() && it->second.tag == kTagOid && it->second.oid == mib::DevicePrinter()) return true;
+    // The row is no longer the printer's (the agent was set up anew): look for it again.
+    m_answers.clear();
+    m_device = 0;
+    m_checkDevice = false;
+    m_deviceCursor = mib::DeviceType();
+    m_deviceRows = 0;
+    m_phase = kPhaseDevice;
+    return false;
 }
 
 bool CMibWalk::TakeTables(const SnmpMessage& m) {
@@ -134,10 +158,15 @@ bool CMibWalk::TakeTables(const SnmpMessage& m) {
         m_columns[batch[static_cast<size_t>(m.errorIndex - 1)]].active = false;
     } else {
         if (m.errorStatus != 0) return Fail("the agent refused a table walk");
-        if (m.bindings.size() != batch.size()) return Fail("an answer with other bindings than asked");
-        for (size_t k = 0; k < batch.size(); ++k) {
-            Column& c = m_columns[batch[k]];
-            const SnmpBinding& b = m.bindings[k];
+        // GetNext: one binding per column. GetBulk: up to kMibBulkRows rows of them, row
+        // by row; an agent may send fewer rows to keep the message small.
+        const size_t most = m_bulk ? batch.size() * kMibBulkRows : batch.size();
+        if (m.bindings.empty() || m.bindings.size() > most || (!m_bulk && m.bindings.size() != batch.size()))
+            return Fail("an answer with other bindings than asked");
+        for (size_t i = 0; i < m.bindings.size(); ++i) {
+            Column& c = m_columns[batch[i % batch.size()]];
+            if (!c.active) continue;
+            const SnmpBinding& b = m.bindings[i];
             if (b.value.IsException() || !OidIsBelow(b.oid, c.prefix)) {
                 c.active = false;
                 continue;

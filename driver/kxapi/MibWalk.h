@@ -1,6 +1,7 @@
 // One poll of a Printer MIB printer as a series of requests: a GetNext walk of
 // hrDeviceType to the printer's row, a Get of the printer's own objects, then GetNext
-// walks of the marker supplies, input and alert tables, their columns side by side.
+// walks of the marker supplies, input and alert tables, their columns side by side (one
+// GetBulk for several rows of each when the agent speaks v2c).
 // Every walk is bounded (kMaxMibRows rows per column) and must move forward: an agent
 // that repeats an identifier or never ends a table fails the poll instead of holding it.
 // Pure code; the link sends the requests and hands back the answers.
@@ -10,7 +11,7 @@
 
 #include "driver/kxapi/PrinterMib.h"
 
-enum { kMaxMibRows = 64 };
+enum { kMaxMibRows = 64, kMibBulkRows = 8 };
 
 class CMibWalk {
 public:
@@ -18,10 +19,15 @@ public:
         kGoalDeviceId,  // the printer's row and its description
         kGoalStatus,    // everything the status reply needs
     };
-    explicit CMibWalk(Goal goal);
+    // knownDevice: the printer's hrDeviceIndex from an earlier poll, 0 for none; the walk
+    // checks it is still the printer's row and looks for the row again if not.
+    explicit CMibWalk(Goal goal, uint32_t knownDevice = 0);
 
-    // The next request; false when the walk is over (done or failed).
-    bool NextRequest(uint8_t& pdu, std::vector<COid>& oids) const;
+    // Table walks may use GetBulk (an agent that answered in v2c).
+    void AllowBulk(bool allow) { m_bulk = allow; }
+    // The next request; false when the walk is over (done or failed). maxRepetitions is
+    // set for a GetBulk.
+    bool NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions = nullptr) const;
     // The answer to the last request, already checked to be one (request ID, version,
     // community). False when it cannot be an honest answer: the walk has failed.
     bool TakeAnswer(const SnmpMessage& answer);
@@ -44,6 +50,9 @@ private:
     bool Fail(const char* why);
     void StartObjects();
     void StartTables();
+    // False (and the walk back at the device table) when a device from an earlier poll
+    // is no longer the printer's row.
+    bool CheckedDevice();
     bool TakeDevice(const SnmpMessage& m);
     bool TakeObjects(const SnmpMessage& m);
     bool TakeTables(const SnmpMessage& m);
@@ -58,5 +67,7 @@ private:
     std::vector<COid> m_objects;  // still to get
     std::vector<Column> m_columns;
     size_t m_batch = 16;  // columns per request; halved when the agent answers tooBig
+    bool m_bulk = false;
+    bool m_checkDevice = false;  // the device came from an earlier poll
     CMibAnswers m_answers;
 };

@@ -80,8 +80,10 @@ public:
     int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
 
     int Status(std::vector<uint8_t>& reply) override {
-        CMibWalk walk(CMibWalk::kGoalStatus);
+        // The printer's row is looked for once; later polls check that it still is.
+        CMibWalk walk(CMibWalk::kGoalStatus, m_device);
         const int r = Run(walk, "CSnmpLink::Status");
+        m_device = r < 0 ? 0 : walk.Device();
         if (r < 0) return r;
         const MibPoll poll = MibPrinterState(walk.Answers(), walk.Device());
         CTraceScope trace("CSnmpLink::Status", TRACE_LEVEL_POLL);
@@ -106,10 +108,13 @@ private:
         int r = Prepare(d);
         uint8_t pdu = 0;
         std::vector<COid> oids;
+        int32_t repetitions = 0;
         int requests = 0;
-        while (r == 0 && walk.NextRequest(pdu, oids)) {
+        for (;;) {
+            walk.AllowBulk(m_version == kSnmpV2c);
+            if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions)) break;
             SnmpMessage answer;
-            r = Exchange(pdu, oids, d, answer, requests == 0, trace);
+            r = Exchange(pdu, oids, repetitions, d, answer, trace);
             ++requests;
             if (r == 0 && !walk.TakeAnswer(answer)) r = KX_ERR_PROTOCOL;
         }
@@ -133,8 +138,8 @@ private:
         return m_udp == INVALID_SOCKET ? KX_ERR_CONNECT : 0;
     }
 
-    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t id) {
-        const std::vector<uint8_t> bytes = SnmpEncodeRequest(version, m_community, pdu, id, oids);
+    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, int32_t id) {
+        const std::vector<uint8_t> bytes = SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions);
         if (bytes.empty()) return false;
         const int n = static_cast<int>(bytes.size());
         return ::sendto(m_udp, reinterpret_cast<const char*>(bytes.data()), n, 0, m_to.Get(), m_to.length) == n;
@@ -143,8 +148,8 @@ private:
     // One request and its answer. Datagrams from elsewhere, or answers to other request
     // IDs (a late answer to an earlier request), are passed over; a datagram from the
     // agent that is no SNMP message fails at once.
-    int Exchange(uint8_t pdu, const std::vector<COid>& oids, const CDeadline& d, SnmpMessage& answer, bool first,
-                 CTraceScope& trace) {
+    int Exchange(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, const CDeadline& d,
+                 SnmpMessage& answer, CTraceScope& trace) {
         struct Sent {
             int version;
             int32_t id;
@@ -153,7 +158,7 @@ private:
         auto send = [&](int version) {
             const int32_t id = m_nextId++;
             if (m_nextId < 0) m_nextId = 1;
-            if (!SendRequest(version, pdu, oids, id)) return false;
+            if (!SendRequest(version, pdu, oids, repetitions, id)) return false;
             sent.push_back({version, id});
             return true;
         };
@@ -198,7 +203,6 @@ private:
         trace.Write("no answer from the SNMP agent at %s within %lu ms (%d tries): the printer is off or out of "
                     "reach, or the SNMP community may be wrong\n",
                     DescribeEndpoint(m_ep).c_str(), static_cast<unsigned long>(kKxTimeoutMs), round + 1);
-        (void)first;
         return KX_ERR_TIMEOUT;
     }
 
@@ -208,6 +212,7 @@ private:
     bool m_resolved = false;
     SOCKET m_udp = INVALID_SOCKET;
     int m_version = -1;  // the version the agent answered, -1 until it did
+    uint32_t m_device = 0;  // the printer's hrDeviceIndex, 0 until a poll found it
     int32_t m_nextId = 1;
 };
 

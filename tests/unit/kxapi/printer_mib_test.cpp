@@ -301,11 +301,26 @@ struct CAgent {
     std::function<void(uint8_t, SnmpMessage&)> twist;
     int requests = 0;
 
-    SnmpMessage Answer(uint8_t pdu, const std::vector<COid>& oids) {
+    SnmpMessage Answer(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions) {
         ++requests;
         SnmpMessage m;
         m.version = version;
         m.pdu = kPduResponse;
+        if (pdu == kPduGetBulk) {
+            std::vector<COid> cursors = oids;
+            for (int32_t r = 0; r < repetitions; ++r)
+                for (COid& c : cursors) {
+                    auto it = mib.upper_bound(c);
+                    if (it == mib.end()) {
+                        m.bindings.push_back({c, Tagged(kTagEndOfMibView)});
+                    } else {
+                        m.bindings.push_back({it->first, it->second});
+                        c = it->first;
+                    }
+                }
+            if (twist) twist(pdu, m);
+            return m;
+        }
         for (size_t i = 0; i < oids.size(); ++i) {
             SnmpBinding b;
             if (pdu == kPduGet) {
@@ -339,11 +354,13 @@ struct CAgent {
     }
 };
 
-bool Walk(CAgent& agent, CMibWalk& walk, int limit = 2000) {
+bool Walk(CAgent& agent, CMibWalk& walk, bool bulk = false, int limit = 2000) {
     uint8_t pdu = 0;
     std::vector<COid> oids;
-    while (limit-- > 0 && walk.NextRequest(pdu, oids))
-        if (!walk.TakeAnswer(agent.Answer(pdu, oids))) break;
+    int32_t repetitions = 0;
+    walk.AllowBulk(bulk && agent.version == kSnmpV2c);
+    while (limit-- > 0 && walk.NextRequest(pdu, oids, &repetitions))
+        if (!walk.TakeAnswer(agent.Answer(pdu, oids, repetitions))) break;
     return walk.Done();
 }
 
@@ -365,6 +382,22 @@ TEST(MibWalk, ReadsThePrinterInBothVersions) {
         EXPECT_EQ(MibDeviceId(walk.Answers(), walk.Device()), "MFG:Karvo;MDL:LX-10;");
         EXPECT_LE(agent.requests, 12) << version << ": the tables are walked side by side";
     }
+    // With GetBulk and the printer's row known from an earlier poll: a Get and one bulk.
+    for (int rows : {3, 40}) {
+        CAgent agent;
+        agent.mib = Printer();
+        for (int i = 1; i <= rows; ++i) agent.mib[O(kAlr + "7.2." + std::to_string(i))] = Int(503);
+        CMibWalk walk(CMibWalk::kGoalStatus, 2);
+        ASSERT_TRUE(Walk(agent, walk, true)) << walk.Failure();
+        EXPECT_EQ(MibPrinterState(walk.Answers(), 2).state.toner, 80);
+        EXPECT_EQ(agent.requests, 1 + (rows + kMibBulkRows) / kMibBulkRows) << rows << " alert rows";
+    }
+    // A row that is no longer the printer's is looked for again.
+    CAgent moved;
+    moved.mib = Printer();
+    CMibWalk again(CMibWalk::kGoalStatus, 1);
+    ASSERT_TRUE(Walk(moved, again, true)) << again.Failure();
+    EXPECT_EQ(again.Device(), 2u);
     // The device ID needs the printer's row and description only.
     CAgent agent;
     agent.mib = Printer();
