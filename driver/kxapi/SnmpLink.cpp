@@ -96,7 +96,7 @@ public:
         answer.clear();
         CTraceScope trace("CSnmpLink::Send", TRACE_LEVEL_POLL);
         trace.Write("the standard Printer MIB has no commands: refused\n");
-        return KX_ERR_GENERAL;
+        return KX_ERR_PRINTER;
     }
 
     void Close() override { CloseSocket(m_udp); }
