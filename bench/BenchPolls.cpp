@@ -1,7 +1,7 @@
-// CPU of polls through the communication library, whatever protocol reaches the printer:
-// after one poll to warm up it prints "ready", waits for a line, makes COUNT polls back to
-// back, prints "done MILLISECONDS FAILURES" and ends at the next line. The caller reads
-// the process's CPU from outside around the polls.
+// Polls of one printer back to back through the communication library, for measuring the
+// CPU of a poll from outside: prints "ready" once the channel is open and warm, then waits
+// for a line on stdin, makes COUNT polls, prints "done N" with the polls that succeeded
+// and waits for stdin to close.
 // Usage: bench_polls PRINTER COUNT
 #include <windows.h>
 
@@ -18,11 +18,6 @@ T Export(HMODULE library, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
 }
 
-bool WaitLine() {
-    char line[64];
-    return std::fgets(line, sizeof line, stdin) != nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,21 +32,23 @@ int main(int argc, char** argv) {
     const int channel = open(KX_KIND_PRINTER, argv[1], KX_CHANNEL_STATUS);
     if (channel <= 0) return 5;
     std::vector<unsigned char> reply;
+    // One status as the polling thread fetches it: the size, then the data.
     auto poll = [&]() {
         int size = 0;
         if (getStatus(channel, nullptr, &size) != KX_ERR_BUFFER_SMALL || size <= 0) return false;
         reply.resize(static_cast<size_t>(size));
-        return getStatus(channel, reply.data(), &size) > 0;
+        return getStatus(channel, reply.data(), &size) == 1;
     };
     if (!poll()) return 6;
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!WaitLine()) return 7;
-    int failures = 0;
-    const DWORD start = ::GetTickCount();
-    for (int i = 0; i < count; ++i) failures += poll() ? 0 : 1;
-    std::printf("done %lu %d\n", static_cast<unsigned long>(::GetTickCount() - start), failures);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 7;
+    int good = 0;
+    for (int i = 0; i < count; ++i) good += poll() ? 1 : 0;
+    std::printf("done %d\n", good);
     std::fflush(stdout);
-    WaitLine();
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
     return 0;
 }

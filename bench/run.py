@@ -30,7 +30,7 @@ LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "snmp")
+FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "ipp", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -406,6 +406,42 @@ class Bench:
             base.append(empty)
         self.row("trace off", ours, base, "ns/call", 2.0, "bash scripts/bench.sh --only trace")
 
+    def polls_cpu(self, printer, count):
+        """Milliseconds of CPU per status poll of bench_polls.exe, measured from outside
+        around COUNT polls of an open, warm channel."""
+        cmd = ["wine", os.path.join(self.t.bin, "bench_polls.exe"), printer, str(count)]
+        p = subprocess.Popen(cmd, env=self.t.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=self.t.drive_c)
+        try:
+            if p.stdout.readline().strip() != b"ready":
+                raise pwte2e.Failure("bench_polls for %s did not start (%s)" % (printer, p.poll()))
+            check_process(p, "bench_polls.exe")
+            meter = CpuMeter([p.pid])
+            p.stdin.write(b"go\n")
+            p.stdin.flush()
+            done = p.stdout.readline().split()
+            used = meter.stop()[0]
+            if len(done) != 2 or int(done[1]) != count:
+                raise pwte2e.Failure("bench_polls for %s: %r of %d polls answered" % (printer, done, count))
+            return used / count
+        finally:
+            p.stdin.close()
+            p.wait(timeout=30)
+
+    def ipp(self):
+        """One poll of an IPP printer (ippeveprinter: Get-Printer-Attributes, no job)
+        against one poll of the simulated printer's own protocol, in alternation."""
+        count = 200
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            order = [("ipp", "Bench IPP"), ("native", "Bench Native")]
+            if i % 2:
+                order.reverse()
+            for kind, printer in order:
+                (ours if kind == "ipp" else base).append(self.polls_cpu(printer, count))
+        self.row("IPP poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only ipp")
+
     def decode(self):
         exe = os.path.join(self.args.native, "bench_decode")
         out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=%d" % self.args.rounds,
@@ -422,41 +458,14 @@ class Bench:
         """One poll of a printer over the standard Printer MIB (net-snmp's agent, the
         printer's objects as the end-to-end test has them) against one poll of the
         printer's own protocol (the simulator), in alternation."""
-        # A model of its own: the simulator's model has the SnmpCommunity of its commands.
-        agent = self.t.start_snmpd(pwte2e.printer_mib_objects("KARVO BENCHMIB"))
-        self.t.install("BENCHMIB", "Bench MIB", "MIB1:", endpoint=agent.endpoint, network_timer=1)
-        self.printer("Bench Native")
         count = self.args.polls
         ours, base = [], []
         for i in range(self.args.rounds):
             sides = [(ours, "Bench MIB"), (base, "Bench Native")]
             for samples, printer in (sides if i % 2 == 0 else reversed(sides)):
-                samples.append(polls_cpu(self.t, printer, count))
-        self.row("Printer MIB poll (CPU per poll)", ours, base, "ms CPU", 3.0, "bash scripts/bench.sh --only snmp")
-
-
-def polls_cpu(t, printer, count):
-    """Milliseconds of CPU per poll of bench_polls.exe: COUNT polls back to back, the
-    process's CPU read from outside around them alone (its start and first poll left out)."""
-    p = subprocess.Popen(["wine", os.path.join(t.bin, "bench_polls.exe"), printer, str(count)], env=t.env(),
-                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=t.drive_c)
-    try:
-        if p.stdout.readline().strip() != b"ready":
-            raise pwte2e.Failure("bench_polls did not reach %s (exit %s)" % (printer, p.poll()))
-        meter = CpuMeter([p.pid])
-        p.stdin.write(b"go\n")
-        p.stdin.flush()
-        done = p.stdout.readline().split()
-        used = meter.stop()[0]
-        if len(done) != 3 or done[0] != b"done" or int(done[2]) != 0:
-            raise pwte2e.Failure("bench_polls on %s: %r" % (printer, done))
-        p.stdin.write(b"quit\n")
-        p.stdin.flush()
-        p.wait(timeout=30)
-        return used / count
-    finally:
-        if p.poll() is None:
-            p.kill()
+                samples.append(self.polls_cpu(printer, count))
+        self.row("Printer MIB poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only snmp")
 
 
 def _num(v):
@@ -493,8 +502,7 @@ def main():
 
     with pwte2e.Test(name="bench", build=args.build) as t:
         t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
-                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe",
-                  "bench_polls.exe")
+                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe")
         b = Bench(t, args)
         print("setting up the printers", flush=True)
         if only & {"start", "memory", "handover"}:
@@ -508,9 +516,19 @@ def main():
         if "scale" in only:
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
+        if only & {"ipp", "snmp"}:
+            t.require("bench_polls.exe")
+            b.printer("Bench Native")
+        if "snmp" in only:
+            # A model of its own: the simulator's model has the SnmpCommunity of its commands.
+            agent = t.start_snmpd(pwte2e.printer_mib_objects("KARVO BENCHMIB"))
+            t.install("BENCHMIB", "Bench MIB", "MIB1:", endpoint=agent.endpoint, network_timer=1)
+        if "ipp" in only:
+            ipp = t.start_ipp_printer(MODEL)
+            t.install(MODEL, "Bench IPP", "IPPB:", endpoint=ipp.endpoint, local_timer=1)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
                            ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode),
-                           ("snmp", b.snmp)):
+                           ("ipp", b.ipp), ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

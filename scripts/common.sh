@@ -37,7 +37,21 @@ pwt_wine_prefix() {
   wineserver -p >/dev/null 2>&1 </dev/null || true
 }
 
+# The system D-Bus and Avahi daemons that the IPP tests started for this run (the harness
+# notes their PIDs); daemons that were running before are left alone.
+pwt_stop_system_daemons() {
+  local f="$BUILD/wine/system-daemons.pids" pid
+  [ -f "$f" ] || return 0
+  while read -r pid; do
+    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
+      dbus-daemon|avahi-daemon*) kill "$pid" 2>/dev/null || true ;;
+    esac
+  done < "$f"
+  rm -f "$f"
+}
+
 pwt_cleanup() {
+  pwt_stop_system_daemons
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
   # End-to-end tests make prefixes of their own under the build tree.
   if [ -d "$BUILD/wine" ]; then

@@ -45,14 +45,80 @@ def control(port, line):
             return ""
 
 
+def web_form(port, page, query):
+    import urllib.request
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/{page}?{query}", timeout=10) as r:
+            r.read()
+    except OSError as e:
+        print(f"ippeveprinter /{page}: {e}")
+
+
+def ipp_demo(args, bindir, artifacts):
+    """The status window watching ippeveprinter through the library's IPP link."""
+    import tempfile
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "harness"))
+    import pwte2e
+    try:
+        pwte2e._system_daemons(os.path.join(args.build, "wine"))
+    except pwte2e.Skip as e:
+        print(f"no IPP demo: {e}")
+        return 1
+    port = free_port()
+    spool = tempfile.mkdtemp(prefix="ippeve-demo-")
+    eve = subprocess.Popen(["ippeveprinter", "-p", str(port), "-M", "KARVO", "-m", MODEL, "-d", spool,
+                            "Office IPP"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    endpoint = f"ipp://127.0.0.1:{port}/ipp/print"
+    print(f"ippeveprinter: model {MODEL} at {endpoint}")
+    try:
+        time.sleep(2)
+        r = wine(bindir, "pwtsetup.exe", "install", "--printer", PRINTER, "--port", "IPP1:", "--endpoint", endpoint,
+                 "--local-timer", "2")
+        sys.stdout.write(r.stdout)
+        sys.stderr.write(r.stderr)
+        if r.returncode != 0:
+            print(f"pwtsetup failed with {r.returncode}")
+            return 1
+        install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
+        cmd = ["wine", install, "/P", PRINTER]
+        if not args.interactive:
+            cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
+        mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+        time.sleep(8)
+        screenshot(artifacts, "ipp-ready")
+        for page, query, name in (("media", "size1=iso_a4_210x297mm&type1=stationery&level1=0", "ipp-paper-empty"),
+                                  ("media", "size1=iso_a4_210x297mm&type1=stationery&level1=250", "ipp-paper-back"),
+                                  ("supplies", "supply0=25&supply1=4", "ipp-toner-low")):
+            web_form(port, page, query)
+            time.sleep(6)
+            screenshot(artifacts, name)
+        if args.interactive:
+            print(f"close the status window to end the demo; levels and trays: http://127.0.0.1:{port}/")
+            mon.wait()
+        else:
+            mon.terminate()
+            mon.wait(timeout=10)
+        return 0
+    finally:
+        eve.terminate()
+        try:
+            eve.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            eve.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--interactive", action="store_true")
+    ap.add_argument("--ipp", action="store_true", help="watch an ippeveprinter instead of the simulator")
     args = ap.parse_args()
     bindir = os.path.join(args.build, "bin")
     artifacts = os.path.join(args.build, "artifacts")
     os.makedirs(artifacts, exist_ok=True)
+    if args.ipp:
+        return ipp_demo(args, bindir, artifacts)
 
     sim = None
     sim_exe = os.path.join(bindir, "printersim.exe")

@@ -31,10 +31,9 @@ command -v snmpd >/dev/null || need+=(snmpd)
 command -v snmpget >/dev/null || need+=(snmp)
 # IPP printers are checked against CUPS's own IPP printer and client; the printer wants a
 # system D-Bus and an Avahi daemon to start.
-command -v ippeveprinter >/dev/null || need+=(cups-ipp-utils)
-command -v ipptool >/dev/null || need+=(cups-ipp-utils)
-command -v dbus-daemon >/dev/null || need+=(dbus)
-command -v avahi-daemon >/dev/null || need+=(avahi-daemon)
+dpkg -s cups-ipp-utils >/dev/null 2>&1 || need+=(cups-ipp-utils)
+dpkg -s dbus >/dev/null 2>&1 || need+=(dbus)
+dpkg -s avahi-daemon >/dev/null 2>&1 || need+=(avahi-daemon)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

@@ -599,7 +599,8 @@ class IppPrinter:
 
     def start(self):
         self.started += 1
-        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool]
+        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool,
+                "-f", "application/pdf"]
         if self.command:
             args += ["-c", self.command]
         args.append("%s %d" % (self.model, self.port))
@@ -667,7 +668,13 @@ class IppPrinter:
 
     def job_states(self):
         """{job ID: job-state keyword} of every job the printer knows."""
-        r = self.ipptool("get-jobs.test", "-d", "which-jobs=all")
+        test = os.path.join(self.spool, "all-jobs.test")
+        with open(test, "w") as f:
+            f.write("{\nOPERATION Get-Jobs\nGROUP operation-attributes-tag\n"
+                    "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
+                    "ATTR uri printer-uri $uri\nATTR keyword which-jobs all\n"
+                    "ATTR keyword requested-attributes job-id,job-state\nSTATUS successful-ok\n}\n")
+        r = self.ipptool(test)
         states, job = {}, None
         for line in r.stdout.splitlines():
             line = line.strip()
@@ -687,11 +694,11 @@ def _system_daemons(lock_dir):
     Only root can start them; without root, or without the programs, the test is skipped
     with the reason. The PIDs of what this harness started are kept in lock_dir, and the
     test command ends them when the run ends."""
+    if os.geteuid() != 0:
+        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
     missing = [p for p in ("ippeveprinter", "ipptool", "dbus-daemon", "avahi-daemon") if not shutil.which(p)]
     if missing:
         raise Skip("%s not installed: run bash scripts/install-deps.sh" % ", ".join(missing))
-    if os.geteuid() != 0:
-        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
     os.makedirs(lock_dir, exist_ok=True)
     with open(os.path.join(lock_dir, "system-daemons.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)

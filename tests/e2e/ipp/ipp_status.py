@@ -68,6 +68,11 @@ with pwte2e.Test() as t:
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready again")
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
 
+    # The same printer installed for another model takes the "another model" path.
+    t.install("EVE-9", "IPP Other", "IPP9:", endpoint=ipp.endpoint)
+    code, rec = status(t, "IPP Other")
+    assert code == 3 and rec["status"] == 40, rec
+
     assert win.answers() and mon.running()
     win.close()
     assert mon.wait(timeout=30) == 0

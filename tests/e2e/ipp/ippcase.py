@@ -33,3 +33,12 @@ def status(t, name, timeout=30):
 def wait_status(t, name, predicate, what, timeout=40):
     return t.wait_until(lambda: (lambda rec: rec if predicate(rec) else None)(status(t, name)[1]),
                         timeout=timeout, what=what, interval=0.5)
+
+
+def kxcall(t, model, name, *args):
+    """One call of the installed KXAPI.DLL through tests/kxcall.exe: {key: value}."""
+    import os
+    exe = os.path.join(t.build, "tests", "kxcall.exe")
+    r = t.run(exe, "C:\\KARVO\\%s\\KXAPI.DLL" % model, name, *args, timeout=60)
+    assert r.returncode == 0, r
+    return dict(l.split("=", 1) for l in r.stdout.splitlines() if "=" in l)
