@@ -136,11 +136,13 @@ std::vector<uint8_t> SnmpEncodeMessage(int version, const std::string& community
 }
 
 std::vector<uint8_t> SnmpEncodeRequest(int version, const std::string& community, uint8_t pdu, int32_t requestId,
-                                       const std::vector<COid>& oids, int32_t maxRepetitions) {
+                                       const std::vector<COid>& oids, int32_t maxRepetitions,
+                                       int32_t nonRepeaters) {
     std::vector<SnmpRawBinding> bindings(oids.size());
     for (size_t i = 0; i < oids.size(); ++i)
         if (!EncodeOid(oids[i], bindings[i].oid)) return {};
-    return SnmpEncodeMessage(version, community, pdu, requestId, 0, pdu == kPduGetBulk ? maxRepetitions : 0,
+    const bool bulk = pdu == kPduGetBulk;
+    return SnmpEncodeMessage(version, community, pdu, requestId, bulk ? nonRepeaters : 0, bulk ? maxRepetitions : 0,
                              bindings);
 }
 

@@ -70,10 +70,12 @@ std::vector<uint8_t> SnmpEncodeMessage(int version, const std::string& community
                                        int32_t errorStatus, int32_t errorIndex,
                                        const std::vector<SnmpRawBinding>& bindings);
 // A Get or GetNext for the given objects, NULL values; empty when an identifier cannot
-// be encoded. A GetBulk (v2c) carries no non-repeaters and `maxRepetitions` in the
-// places of error status and index.
+// be encoded. A GetBulk (v2c) carries `nonRepeaters` and `maxRepetitions` in the places
+// of error status and index: the first nonRepeaters objects are asked once (as by
+// GetNext), the others for up to maxRepetitions rows.
 std::vector<uint8_t> SnmpEncodeRequest(int version, const std::string& community, uint8_t pdu, int32_t requestId,
-                                       const std::vector<COid>& oids, int32_t maxRepetitions = 0);
+                                       const std::vector<COid>& oids, int32_t maxRepetitions = 0,
+                                       int32_t nonRepeaters = 0);
 
 // A value as it came. `number` is set for INTEGER, Counter32, Gauge32, TimeTicks and
 // Counter64 whose content is a well-formed integer of its type; `bytes` holds the

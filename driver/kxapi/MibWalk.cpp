@@ -33,15 +33,30 @@ std::vector<size_t> CMibWalk::Batch() const {
     return batch;
 }
 
-bool CMibWalk::NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions) const {
+bool CMibWalk::NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions,
+                           int32_t* nonRepeaters) const {
     oids.clear();
     if (maxRepetitions) *maxRepetitions = 0;
+    if (nonRepeaters) *nonRepeaters = 0;
     switch (m_phase) {
     case kPhaseDevice:
         pdu = kPduGetNext;
         oids.push_back(m_deviceCursor);
         return true;
     case kPhaseObjects:
+        if (Combined() && maxRepetitions && nonRepeaters) {
+            // GetBulk asks its non-repeaters as GetNext does: the row before each object
+            // gives the object itself (the tables here have one index).
+            pdu = kPduGetBulk;
+            for (COid o : m_objects) {
+                if (o.back() > 0) --o.back();
+                oids.push_back(o);
+            }
+            *nonRepeaters = static_cast<int32_t>(m_objects.size());
+            *maxRepetitions = kMibBulkRows;
+            for (size_t i : Batch()) oids.push_back(m_columns[i].cursor);
+            return true;
+        }
         pdu = kPduGet;
         oids = m_objects;
         return true;
@@ -63,6 +78,7 @@ void CMibWalk::StartObjects() {
     }
     if (m_checkDevice) m_objects.push_back(mib::Instance(mib::DeviceType(), m_device));
     m_phase = kPhaseObjects;
+    if (m_goal == kGoalStatus) AddColumns();
 }
 
 void CMibWalk::StartTables() {
@@ -70,6 +86,12 @@ void CMibWalk::StartTables() {
         m_phase = kPhaseDone;
         return;
     }
+    AddColumns();
+    m_phase = Batch().empty() ? kPhaseDone : kPhaseTables;
+}
+
+void CMibWalk::AddColumns() {
+    if (!m_columns.empty()) return;
     auto add = [this](const COid& entry, const uint32_t* columns, size_t n) {
         for (size_t i = 0; i < n; ++i) {
             Column c;
@@ -81,13 +103,12 @@ void CMibWalk::StartTables() {
     add(mib::SuppliesEntry(), kSupplyColumns, sizeof kSupplyColumns / sizeof kSupplyColumns[0]);
     add(mib::InputEntry(), kInputColumns, sizeof kInputColumns / sizeof kInputColumns[0]);
     add(mib::AlertEntry(), kAlertColumns, sizeof kAlertColumns / sizeof kAlertColumns[0]);
-    m_phase = kPhaseTables;
 }
 
 bool CMibWalk::TakeAnswer(const SnmpMessage& m) {
     switch (m_phase) {
     case kPhaseDevice: return TakeDevice(m);
-    case kPhaseObjects: return TakeObjects(m);
+    case kPhaseObjects: return Combined() ? TakeCombined(m) : TakeObjects(m);
     case kPhaseTables: return TakeTables(m);
     default: return false;
     }
@@ -136,6 +157,7 @@ bool CMibWalk::CheckedDevice() {
     if (it != m_answers.end() && it->second.tag == kTagOid && it->second.oid == mib::DevicePrinter()) return true;
     // The row is no longer the printer's (the agent was set up anew): look for it again.
     m_answers.clear();
+    m_columns.clear();
     m_device = 0;
     m_checkDevice = false;
     m_deviceCursor = mib::DeviceType();
@@ -163,20 +185,45 @@ bool CMibWalk::TakeTables(const SnmpMessage& m) {
         const size_t most = m_bulk ? batch.size() * kMibBulkRows : batch.size();
         if (m.bindings.empty() || m.bindings.size() > most || (!m_bulk && m.bindings.size() != batch.size()))
             return Fail("an answer with other bindings than asked");
-        for (size_t i = 0; i < m.bindings.size(); ++i) {
-            Column& c = m_columns[batch[i % batch.size()]];
-            if (!c.active) continue;
-            const SnmpBinding& b = m.bindings[i];
-            if (b.value.IsException() || !OidIsBelow(b.oid, c.prefix)) {
-                c.active = false;
-                continue;
-            }
-            if (OidCompare(b.oid, c.cursor) <= 0) return Fail("a walk that does not move forward");
-            if (++c.rows > kMaxMibRows) return Fail("a table that does not end");
-            c.cursor = b.oid;
-            m_answers[b.oid] = b.value;
-        }
+        if (!TakeColumns(m.bindings, 0, batch)) return false;
     }
     if (Batch().empty()) m_phase = kPhaseDone;
+    return true;
+}
+
+bool CMibWalk::TakeColumns(const std::vector<SnmpBinding>& bindings, size_t first, const std::vector<size_t>& batch) {
+    for (size_t i = first; i < bindings.size(); ++i) {
+        Column& c = m_columns[batch[(i - first) % batch.size()]];
+        if (!c.active) continue;
+        const SnmpBinding& b = bindings[i];
+        if (b.value.IsException() || !OidIsBelow(b.oid, c.prefix)) {
+            c.active = false;
+            continue;
+        }
+        if (OidCompare(b.oid, c.cursor) <= 0) return Fail("a walk that does not move forward");
+        if (++c.rows > kMaxMibRows) return Fail("a table that does not end");
+        c.cursor = b.oid;
+        m_answers[b.oid] = b.value;
+    }
+    return true;
+}
+
+bool CMibWalk::TakeCombined(const SnmpMessage& m) {
+    if (m.errorStatus == kTooBig) {
+        m_noCombine = true;  // the objects alone, then the tables in smaller pieces
+        return true;
+    }
+    if (m.errorStatus != 0) return Fail("the agent refused the printer's objects");
+    const std::vector<size_t> batch = Batch();
+    const size_t n = m_objects.size();
+    if (m.bindings.size() < n || m.bindings.size() > n + batch.size() * kMibBulkRows)
+        return Fail("an answer with other bindings than asked");
+    // An object the agent does not have answers with the next one: no value.
+    for (size_t i = 0; i < n; ++i)
+        if (m.bindings[i].oid == m_objects[i]) m_answers[m_objects[i]] = m.bindings[i].value;
+    if (!batch.empty() && !TakeColumns(m.bindings, n, batch)) return false;
+    m_objects.clear();
+    if (!CheckedDevice()) return true;
+    m_phase = Batch().empty() ? kPhaseDone : kPhaseTables;
     return true;
 }

@@ -25,9 +25,11 @@ public:
 
     // Table walks may use GetBulk (an agent that answered in v2c).
     void AllowBulk(bool allow) { m_bulk = allow; }
-    // The next request; false when the walk is over (done or failed). maxRepetitions is
-    // set for a GetBulk.
-    bool NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions = nullptr) const;
+    // The next request; false when the walk is over (done or failed). maxRepetitions and
+    // nonRepeaters are set for a GetBulk. With GetBulk and a known device, one request
+    // asks for the printer's objects and the first rows of every table together.
+    bool NextRequest(uint8_t& pdu, std::vector<COid>& oids, int32_t* maxRepetitions = nullptr,
+                     int32_t* nonRepeaters = nullptr) const;
     // The answer to the last request, already checked to be one (request ID, version,
     // community). False when it cannot be an honest answer: the walk has failed.
     bool TakeAnswer(const SnmpMessage& answer);
@@ -56,6 +58,11 @@ private:
     bool TakeDevice(const SnmpMessage& m);
     bool TakeObjects(const SnmpMessage& m);
     bool TakeTables(const SnmpMessage& m);
+    bool TakeCombined(const SnmpMessage& m);
+    // Column bindings from `first` on, row by row over the batch.
+    bool TakeColumns(const std::vector<SnmpBinding>& bindings, size_t first, const std::vector<size_t>& batch);
+    void AddColumns();
+    bool Combined() const { return m_bulk && !m_noCombine && m_goal == kGoalStatus; }
     std::vector<size_t> Batch() const;
 
     Goal m_goal;
@@ -69,5 +76,6 @@ private:
     size_t m_batch = 16;  // columns per request; halved when the agent answers tooBig
     bool m_bulk = false;
     bool m_checkDevice = false;  // the device came from an earlier poll
+    bool m_noCombine = false;    // the agent found objects and tables together too big
     CMibAnswers m_answers;
 };

@@ -108,13 +108,13 @@ private:
         int r = Prepare(d);
         uint8_t pdu = 0;
         std::vector<COid> oids;
-        int32_t repetitions = 0;
+        int32_t repetitions = 0, nonRepeaters = 0;
         int requests = 0;
         for (;;) {
             walk.AllowBulk(m_version == kSnmpV2c);
-            if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions)) break;
+            if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters)) break;
             SnmpMessage answer;
-            r = Exchange(pdu, oids, repetitions, d, answer, trace);
+            r = Exchange(pdu, oids, repetitions, nonRepeaters, d, answer, trace);
             ++requests;
             if (r == 0 && !walk.TakeAnswer(answer)) r = KX_ERR_PROTOCOL;
         }
@@ -138,8 +138,10 @@ private:
         return m_udp == INVALID_SOCKET ? KX_ERR_CONNECT : 0;
     }
 
-    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, int32_t id) {
-        const std::vector<uint8_t> bytes = SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions);
+    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
+                     int32_t nonRepeaters, int32_t id) {
+        const std::vector<uint8_t> bytes =
+            SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions, nonRepeaters);
         if (bytes.empty()) return false;
         const int n = static_cast<int>(bytes.size());
         return ::sendto(m_udp, reinterpret_cast<const char*>(bytes.data()), n, 0, m_to.Get(), m_to.length) == n;
@@ -148,8 +150,8 @@ private:
     // One request and its answer. Datagrams from elsewhere, or answers to other request
     // IDs (a late answer to an earlier request), are passed over; a datagram from the
     // agent that is no SNMP message fails at once.
-    int Exchange(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, const CDeadline& d,
-                 SnmpMessage& answer, CTraceScope& trace) {
+    int Exchange(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, int32_t nonRepeaters,
+                 const CDeadline& d, SnmpMessage& answer, CTraceScope& trace) {
         struct Sent {
             int version;
             int32_t id;
@@ -158,7 +160,7 @@ private:
         auto send = [&](int version) {
             const int32_t id = m_nextId++;
             if (m_nextId < 0) m_nextId = 1;
-            if (!SendRequest(version, pdu, oids, repetitions, id)) return false;
+            if (!SendRequest(version, pdu, oids, repetitions, nonRepeaters, id)) return false;
             sent.push_back({version, id});
             return true;
         };

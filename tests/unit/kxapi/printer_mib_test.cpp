@@ -301,13 +301,18 @@ struct CAgent {
     std::function<void(uint8_t, SnmpMessage&)> twist;
     int requests = 0;
 
-    SnmpMessage Answer(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions) {
+    SnmpMessage Answer(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, int32_t nonRepeaters) {
         ++requests;
         SnmpMessage m;
         m.version = version;
         m.pdu = kPduResponse;
         if (pdu == kPduGetBulk) {
-            std::vector<COid> cursors = oids;
+            for (int32_t i = 0; i < nonRepeaters; ++i) {
+                auto it = mib.upper_bound(oids[static_cast<size_t>(i)]);
+                if (it == mib.end()) m.bindings.push_back({oids[static_cast<size_t>(i)], Tagged(kTagEndOfMibView)});
+                else m.bindings.push_back({it->first, it->second});
+            }
+            std::vector<COid> cursors(oids.begin() + nonRepeaters, oids.end());
             for (int32_t r = 0; r < repetitions; ++r)
                 for (COid& c : cursors) {
                     auto it = mib.upper_bound(c);
@@ -357,10 +362,10 @@ struct CAgent {
 bool Walk(CAgent& agent, CMibWalk& walk, bool bulk = false, int limit = 2000) {
     uint8_t pdu = 0;
     std::vector<COid> oids;
-    int32_t repetitions = 0;
+    int32_t repetitions = 0, nonRepeaters = 0;
     walk.AllowBulk(bulk && agent.version == kSnmpV2c);
-    while (limit-- > 0 && walk.NextRequest(pdu, oids, &repetitions))
-        if (!walk.TakeAnswer(agent.Answer(pdu, oids, repetitions))) break;
+    while (limit-- > 0 && walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters))
+        if (!walk.TakeAnswer(agent.Answer(pdu, oids, repetitions, nonRepeaters))) break;
     return walk.Done();
 }
 
@@ -382,15 +387,23 @@ TEST(MibWalk, ReadsThePrinterInBothVersions) {
         EXPECT_EQ(MibDeviceId(walk.Answers(), walk.Device()), "MFG:Karvo;MDL:LX-10;");
         EXPECT_LE(agent.requests, 12) << version << ": the tables are walked side by side";
     }
-    // With GetBulk and the printer's row known from an earlier poll: a Get and one bulk.
+    // With GetBulk and the printer's row known from an earlier poll: one request for
+    // the objects and the first rows of the tables, more only for longer tables.
     for (int rows : {3, 40}) {
         CAgent agent;
         agent.mib = Printer();
         for (int i = 1; i <= rows; ++i) agent.mib[O(kAlr + "7.2." + std::to_string(i))] = Int(503);
+        // A missing object answers with the next one: no value, not a wrong one.
+        agent.mib.erase(O(kPrt + "1.2"));
+        agent.mib[O(kPrt + "2.2")] = Int(4);
         CMibWalk walk(CMibWalk::kGoalStatus, 2);
         ASSERT_TRUE(Walk(agent, walk, true)) << walk.Failure();
         EXPECT_EQ(MibPrinterState(walk.Answers(), 2).state.toner, 80);
-        EXPECT_EQ(agent.requests, 1 + (rows + kMibBulkRows) / kMibBulkRows) << rows << " alert rows";
+        EXPECT_EQ(MibPrinterState(walk.Answers(), 2).state.second, 60);
+        EXPECT_EQ(MibPrinterState(walk.Answers(), 2).state.status, 1000) << "printing taken from the next object";
+        EXPECT_EQ(walk.Answers().count(O(kPrt + "1.2")), 0u);
+        EXPECT_EQ(MibDeviceId(walk.Answers(), 2), "MFG:Karvo;MDL:LX-10;");
+        EXPECT_EQ(agent.requests, (rows + kMibBulkRows) / kMibBulkRows) << rows << " alert rows";
     }
     // A row that is no longer the printer's is looked for again.
     CAgent moved;
