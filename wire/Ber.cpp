@@ -2,11 +2,11 @@
 
 namespace {
 
-// Reads the length field that starts at raw[1]. Returns its size in bytes, or -1.
-int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uint8_t* field) {
-    if (at >= raw.size()) return -1;
-    const uint8_t first = raw[at];
-    field[0] = first;
+// Reads the length field at data[0..size). Returns its size in bytes, or -1.
+int ReadLengthField(const uint8_t* data, size_t size, uint32_t& length, uint8_t* field) {
+    if (size == 0) return -1;
+    const uint8_t first = data[0];
+    if (field) field[0] = first;
     if (first < 0x80) {
         length = first;
         return 1;
@@ -14,14 +14,20 @@ int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uin
     const int k = first & 0x7F;
     // 0x80 is the indefinite form, which SNMP never uses; more than four bytes cannot
     // describe anything that fits in a datagram.
-    if (k == 0 || k > 4 || at + 1 + static_cast<size_t>(k) > raw.size()) return -1;
+    if (k == 0 || k > 4 || 1 + static_cast<size_t>(k) > size) return -1;
     uint32_t n = 0;
     for (int i = 0; i < k; ++i) {
-        field[1 + i] = raw[at + 1 + i];
-        n = (n << 8) | raw[at + 1 + i];
+        if (field) field[1 + i] = data[1 + i];
+        n = (n << 8) | data[1 + i];
     }
     length = n;
     return 1 + k;
+}
+
+// The length field that starts at raw[at].
+int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uint8_t* field) {
+    if (at >= raw.size()) return -1;
+    return ReadLengthField(raw.data() + at, raw.size() - at, length, field);
 }
 
 int Parse(CBerElement& e, int depth) {
@@ -64,6 +70,21 @@ bool IsByteInteger(const CBerElement& e) { return e.tag == 0x02 && e.length == 1
 }  // namespace
 
 int ParseElement(CBerElement& element) { return Parse(element, 0); }
+
+bool ReadBerElement(CBerSpan& in, uint8_t& tag, CBerSpan& content) {
+    if (in.size < 2) return false;
+    uint32_t length = 0;
+    const int field = ReadLengthField(in.data + 1, in.size - 1, length, nullptr);
+    if (field < 0) return false;
+    const size_t header = 1 + static_cast<size_t>(field);
+    if (length > in.size - header) return false;
+    tag = in.data[0];
+    content.data = in.data + header;
+    content.size = length;
+    in.data += header + length;
+    in.size -= header + length;
+    return true;
+}
 
 int ParseSnmpPacket(CSnmpPacket& packet) {
     packet.bindings.reset();

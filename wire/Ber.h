@@ -36,6 +36,15 @@ public:
 enum { kMaxBerDepth = 24 };
 int ParseElement(CBerElement& element);
 
+// Bytes read in place, for readers that walk a message once without building a tree.
+struct CBerSpan {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+// Takes the element at the start of `in` (the same length rules as ParseElement): its tag
+// and content, and moves `in` past it. False when it is malformed or runs past `in`.
+bool ReadBerElement(CBerSpan& in, uint8_t& tag, CBerSpan& content);
+
 class CSnmpPacket {
 public:
     CSnmpPacket(const uint8_t* bytes, size_t size) : data(bytes, bytes + size) {}

@@ -149,32 +149,35 @@ std::vector<uint8_t> SnmpEncodeRequest(int version, const std::string& community
 namespace {
 
 // A BER integer content of 1 to 8 bytes (9 for an unsigned 64-bit value with its 0x00).
-bool ReadInteger(const std::vector<uint8_t>& v, bool unsigned64, int64_t& out) {
-    if (v.empty() || v.size() > 9) return false;
-    if (v.size() == 9) {
+bool ReadInteger(const uint8_t* v, size_t size, bool unsigned64, int64_t& out) {
+    if (size == 0 || size > 9) return false;
+    if (size == 9) {
         if (!unsigned64 || v[0] != 0x00) return false;
         // Only values that fit the signed 64-bit field are kept.
         if (v[1] & 0x80) return false;
     }
     uint64_t n = (v[0] & 0x80) ? ~0ull : 0;
-    for (uint8_t b : v) n = (n << 8) | b;
+    for (size_t i = 0; i < size; ++i) n = (n << 8) | v[i];
     out = static_cast<int64_t>(n);
     return true;
 }
 
-bool ReadHeaderInteger(const CBerElement& e, int32_t& out) {
+bool ReadHeaderInteger(CBerSpan& in, int32_t& out) {
+    uint8_t tag = 0;
+    CBerSpan v;
     int64_t n = 0;
-    if (e.tag != kTagInteger || e.value.size() > 4 || !ReadInteger(e.value, false, n)) return false;
+    if (!ReadBerElement(in, tag, v) || tag != kTagInteger || v.size > 4 || !ReadInteger(v.data, v.size, false, n))
+        return false;
     out = static_cast<int32_t>(n);
     return true;
 }
 
-void ReadValue(const CBerElement& e, SnmpValue& v) {
-    v.tag = e.tag;
+void ReadValue(uint8_t tag, const CBerSpan& c, SnmpValue& v) {
+    v.tag = tag;
     int64_t n = 0;
-    switch (e.tag) {
+    switch (tag) {
     case kTagInteger:
-        if (e.value.size() <= 8 && ReadInteger(e.value, false, n)) {
+        if (c.size <= 8 && ReadInteger(c.data, c.size, false, n)) {
             v.hasNumber = true;
             v.number = n;
         }
@@ -182,13 +185,13 @@ void ReadValue(const CBerElement& e, SnmpValue& v) {
     case kTagCounter32:
     case kTagGauge32:
     case kTagTimeTicks:
-        if (e.value.size() <= 5 && ReadInteger(e.value, false, n) && n >= 0 && n <= 0xFFFFFFFFll) {
+        if (c.size <= 5 && ReadInteger(c.data, c.size, false, n) && n >= 0 && n <= 0xFFFFFFFFll) {
             v.hasNumber = true;
             v.number = n;
         }
         break;
     case kTagCounter64:
-        if (ReadInteger(e.value, true, n) && n >= 0) {
+        if (ReadInteger(c.data, c.size, true, n) && n >= 0) {
             v.hasNumber = true;
             v.number = n;
         }
@@ -196,14 +199,45 @@ void ReadValue(const CBerElement& e, SnmpValue& v) {
     case kTagOctetString:
     case kTagIpAddress:
     case kTagOpaque:
-        v.bytes = e.value;
+        v.bytes.assign(c.data, c.data + c.size);
         break;
     case kTagOid:
-        if (!DecodeOid(e.value.data(), e.value.size(), v.oid)) v.oid.clear();
+        if (!DecodeOid(c.data, c.size, v.oid)) v.oid.clear();
         break;
     default:
         break;
     }
+}
+
+int Decode(const uint8_t* data, size_t size, SnmpMessage& m) {
+    CBerSpan in{data, size}, message, pdu, list;
+    uint8_t tag = 0;
+    // The message is the whole datagram; bytes after it mean it is not what it claims.
+    if (!ReadBerElement(in, tag, message) || tag != 0x30 || in.size != 0) return -1;
+    int32_t version = 0;
+    if (!ReadHeaderInteger(message, version) || (version != kSnmpV1 && version != kSnmpV2c)) return -1;
+    CBerSpan community;
+    if (!ReadBerElement(message, tag, community) || tag != kTagOctetString) return -1;
+    if (!ReadBerElement(message, m.pdu, pdu) || m.pdu < 0xA0 || m.pdu > 0xA8 || message.size != 0) return -1;
+    m.version = version;
+    m.community.assign(reinterpret_cast<const char*>(community.data), community.size);
+    if (!ReadHeaderInteger(pdu, m.requestId) || !ReadHeaderInteger(pdu, m.errorStatus) ||
+        !ReadHeaderInteger(pdu, m.errorIndex))
+        return -1;
+    if (!ReadBerElement(pdu, tag, list) || tag != 0x30 || pdu.size != 0) return -1;
+    while (list.size > 0) {
+        CBerSpan binding, id, value;
+        uint8_t idTag = 0, valueTag = 0;
+        if (!ReadBerElement(list, tag, binding) || tag != 0x30) return -1;
+        if (!ReadBerElement(binding, idTag, id) || idTag != kTagOid) return -1;
+        if (!ReadBerElement(binding, valueTag, value) || binding.size != 0) return -1;
+        if (CBerElement::IsConstructedTag(valueTag)) return -1;
+        m.bindings.emplace_back();
+        SnmpBinding& b = m.bindings.back();
+        if (!DecodeOid(id.data, id.size, b.oid)) return -1;
+        ReadValue(valueTag, value, b.value);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -211,38 +245,8 @@ void ReadValue(const CBerElement& e, SnmpValue& v) {
 int SnmpDecodeMessage(const uint8_t* data, size_t size, SnmpMessage& out) {
     out = SnmpMessage();
     if (!data || size < 2) return -1;
-    CBerElement root(data, size);
-    if (ParseElement(root) <= 0) return -1;
-    // The message is the whole datagram; bytes after it mean it is not what it claims.
-    if (static_cast<size_t>(1 + root.lengthFieldSize) + root.length != size) return -1;
-    if (root.tag != 0x30 || root.children.size() != 3) return -1;
-    const CBerElement& version = *root.children[0];
-    const CBerElement& community = *root.children[1];
-    const CBerElement& pdu = *root.children[2];
-    int32_t v = 0;
-    if (!ReadHeaderInteger(version, v) || (v != kSnmpV1 && v != kSnmpV2c)) return -1;
-    if (community.tag != kTagOctetString) return -1;
-    if (pdu.tag < 0xA0 || pdu.tag > 0xA8 || pdu.children.size() != 4) return -1;
     SnmpMessage m;
-    m.version = v;
-    m.community.assign(community.value.begin(), community.value.end());
-    m.pdu = pdu.tag;
-    if (!ReadHeaderInteger(*pdu.children[0], m.requestId) || !ReadHeaderInteger(*pdu.children[1], m.errorStatus) ||
-        !ReadHeaderInteger(*pdu.children[2], m.errorIndex))
-        return -1;
-    const CBerElement& list = *pdu.children[3];
-    if (list.tag != 0x30) return -1;
-    m.bindings.reserve(list.children.size());
-    for (const auto& child : list.children) {
-        const CBerElement& b = *child;
-        if (b.tag != 0x30 || b.children.size() != 2 || b.children[0]->tag != kTagOid) return -1;
-        SnmpBinding binding;
-        const CBerElement& id = *b.children[0];
-        if (!DecodeOid(id.value.data(), id.value.size(), binding.oid)) return -1;
-        if (b.children[1]->IsConstructed()) return -1;
-        ReadValue(*b.children[1], binding.value);
-        m.bindings.push_back(std::move(binding));
-    }
+    if (Decode(data, size, m) != 0) return -1;
     out = std::move(m);
     return 0;
 }
