@@ -9,7 +9,7 @@ MODEL = "SN-40"
 PRINTER = "Office MIB Laser"
 OTHER = "Wrong Community Laser"
 SECRET = "n0t-the-community"
-IDC_STATUS_MESSAGE = 382  # resources/pwtres.h
+IDC_STATUS_MESSAGE, IDC_PRNCONTROL_BTN_B = 382, 218  # resources/pwtres.h
 
 DEV, PRT, INP, ALR = pwte2e.MIB_DEVICE, pwte2e.MIB_PRINTER, pwte2e.MIB_INPUT, pwte2e.MIB_ALERT
 # Ready, toner 80 %, drum unit 60 %, a tray of A4 half full, an alert row that is an event.
@@ -61,10 +61,24 @@ with pwte2e.Test() as t:
                 pass
         t.screenshot("status-%d" % number, window=win)
 
+    # A status with control buttons: the standard MIB has no commands, the library refuses
+    # the one pressed (nothing reaches the agent), and the window takes the path of a
+    # printer that does not answer: the dummy status until the printer's status changes.
+    agent.set(ALR + ".4.1.1", "integer", 8)
+    agent.set(ALR + ".7.1.1", "integer", 812)  # the tray's paper size cannot be fed
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Paper size does not match", timeout=30)
+    t.wait_until(lambda: win.control(IDC_PRNCONTROL_BTN_B)["visible"], timeout=20, what="button A shown")
+    win.click(IDC_PRNCONTROL_BTN_B)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Printing", timeout=5)
+    t.screenshot("command-refused", window=win)
+    assert mon.running() and win.answers()
+
     # The alert gone: ready again.
     agent.set(ALR + ".2.1.1", "integer", 5)
     agent.set(ALR + ".7.1.1", "integer", 502)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+    log = t.read_text("C:\\PWT3.LOG")
+    assert "the standard Printer MIB has no commands: refused" in log, log[-2000:]
 
     # The agent stopped: no connection; started again: ready.
     agent.stop()
