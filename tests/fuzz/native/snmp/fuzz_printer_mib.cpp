@@ -25,13 +25,18 @@ bool KnownStatus(uint16_t code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    CMibWalk walk((data[0] & 1) ? CMibWalk::kGoalDeviceId : CMibWalk::kGoalStatus);
+    // The first byte: bit 0 the goal, bit 1 an agent that answered in v2c (GetBulk),
+    // bits 2-3 the printer's row from an earlier poll.
+    CMibWalk walk((data[0] & 1) ? CMibWalk::kGoalDeviceId : CMibWalk::kGoalStatus, (data[0] >> 2) & 3);
+    walk.AllowBulk((data[0] & 2) != 0);
     size_t at = 1;
     uint8_t pdu = 0;
     std::vector<COid> oids;
+    int32_t repetitions = 0, nonRepeaters = 0;
     size_t steps = 0;
-    while (walk.NextRequest(pdu, oids)) {
-        if (oids.empty() || oids.size() > 16) __builtin_trap();
+    while (walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters)) {
+        if (oids.empty() || oids.size() > 24 || nonRepeaters < 0 || static_cast<size_t>(nonRepeaters) > oids.size())
+            __builtin_trap();
         if (at + 2 > size) break;
         const size_t n = (static_cast<size_t>(data[at]) << 8) | data[at + 1];
         at += 2;

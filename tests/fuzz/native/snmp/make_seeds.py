@@ -130,7 +130,29 @@ for i in range(3, 80):
 truncated = good[0][:-3]
 oversized = bytes([good[0][0], good[0][1] + 9]) + good[0][2:]
 
+def combined(mib, device="2"):
+    """An honest v2c agent's answer to a poll that knows the printer's row: one GetBulk,
+    the objects as non-repeaters, 8 rows of every column."""
+    objects = [DEV + ".3." + device, DEV + ".5." + device, PRT + ".1." + device, PRT + ".2." + device,
+               DEV + ".2." + device]
+    answer = []
+    for o in objects:
+        k = after(mib, o[:o.rfind(".") + 1] + str(int(device) - 1))
+        answer.append((k, *mib[k]))
+    cursors = list(COLUMNS)
+    for _ in range(8):
+        for i, c in enumerate(cursors):
+            k = after(mib, c)
+            if k is None:
+                answer.append((c, 0x82, b""))
+            else:
+                answer.append((k, *mib[k]))
+                cursors[i] = k
+    return [message(answer)]
+
+
 SEEDS = {
+    "printer_mib/bulk_known_row": frames(2 | (2 << 2), combined(MIB)),
     "printer_mib/poll": frames(0, good),
     "printer_mib/device_id": frames(1, poll(MIB, device_only=True)),
     "printer_mib/wrong_types": frames(0, poll(wrong_types)),
