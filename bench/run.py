@@ -30,7 +30,7 @@ LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "ipp")
+FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "trace", "decode", "ipp", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -454,6 +454,19 @@ class Bench:
         self.row("decode (native)", ours, base, "M replies/s", None, "bash scripts/bench.sh --only decode",
                  ratio=statistics.median(base) / statistics.median(ours))
 
+    def snmp(self):
+        """One poll of a printer over the standard Printer MIB (net-snmp's agent, the
+        printer's objects as the end-to-end test has them) against one poll of the
+        printer's own protocol (the simulator), in alternation."""
+        count = self.args.polls
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            sides = [(ours, "Bench MIB"), (base, "Bench Native")]
+            for samples, printer in (sides if i % 2 == 0 else reversed(sides)):
+                samples.append(self.polls_cpu(printer, count))
+        self.row("Printer MIB poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only snmp")
+
 
 def _num(v):
     return "%.0f" % v if abs(v) >= 100 else "%.2f" % v if abs(v) >= 1 else "%.3f" % v
@@ -480,6 +493,7 @@ def main():
     p.add_argument("--scale-seconds", type=int, default=30)
     p.add_argument("--reaction-samples", type=int, default=12)
     p.add_argument("--settle", type=float, default=2.0, help="seconds a program runs before it is measured")
+    p.add_argument("--polls", type=int, default=200, help="polls per sample of the snmp figure")
     p.add_argument("--json", help="also write the rows here")
     args = p.parse_args()
     only = set(args.only or FIGURES)
@@ -502,14 +516,19 @@ def main():
         if "scale" in only:
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
-        if "ipp" in only:
+        if only & {"ipp", "snmp"}:
             t.require("bench_polls.exe")
             b.printer("Bench Native")
+        if "snmp" in only:
+            # A model of its own: the simulator's model has the SnmpCommunity of its commands.
+            agent = t.start_snmpd(pwte2e.printer_mib_objects("KARVO BENCHMIB"))
+            t.install("BENCHMIB", "Bench MIB", "MIB1:", endpoint=agent.endpoint, network_timer=1)
+        if "ipp" in only:
             ipp = t.start_ipp_printer(MODEL)
             t.install(MODEL, "Bench IPP", "IPPB:", endpoint=ipp.endpoint, local_timer=1)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
                            ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode),
-                           ("ipp", b.ipp)):
+                           ("ipp", b.ipp), ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

@@ -26,6 +26,9 @@ dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 [ -d /usr/share/i18n/locales ] || need+=(locales)
 # Wine draws the caption buttons with the Marlett font of this package.
 dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
+# The SNMP end-to-end tests run an agent of their own and query it with these tools.
+command -v snmpd >/dev/null || need+=(snmpd)
+command -v snmpget >/dev/null || need+=(snmp)
 # IPP printers are checked against CUPS's own IPP printer and client; the printer wants a
 # system D-Bus and an Avahi daemon to start.
 dpkg -s cups-ipp-utils >/dev/null 2>&1 || need+=(cups-ipp-utils)

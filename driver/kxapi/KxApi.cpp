@@ -19,6 +19,7 @@
 #include "driver/kxapi/KxSocket.h"
 #include "driver/kxapi/KxWire.h"
 #include "driver/kxapi/PrinterLink.h"
+#include "driver/kxapi/SnmpLink.h"
 
 #define KXAPI_EXPORT extern "C" __declspec(dllexport)
 
@@ -51,7 +52,8 @@ int LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
     ::RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_SZ) return KX_ERR_NO_ENDPOINT;
     text[size < sizeof text ? size : sizeof text - 1] = '\0';
-    return ParseEndpoint(text, ep) ? 0 : KX_ERR_NO_ENDPOINT;
+    if (!ParseEndpoint(text, ep)) return KX_ERR_NO_ENDPOINT;
+    return ResolveSnmpCommunity(kind, name, ep) == KxCommunitySource::SettingTooLong ? KX_ERR_ARGUMENT : 0;
 }
 
 // A link of its own, for the calls that name a printer.

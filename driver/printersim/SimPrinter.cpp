@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/Ber.h"
+#include "wire/Ber.h"
+#include "wire/Snmp.h"
 #include "comm/ControlPacket.h"
 #include "driver/kxapi/KxStatusReply.h"
 
@@ -42,12 +43,6 @@ bool ParseNumber(const std::string& text, long& out) {
     if (!end || *end != '\0') return false;
     out = v;
     return true;
-}
-
-void AppendTagged(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& content) {
-    out.push_back(tag);
-    AppendBerLength(out, content.size());
-    out.insert(out.end(), content.begin(), content.end());
 }
 
 }  // namespace
@@ -253,19 +248,11 @@ std::vector<uint8_t> CSimPrinter::SnmpAnswer(const uint8_t* data, size_t length,
     for (size_t i = 0; i < n && i < 4; ++i) answer[i] = command[i];
     answer[5] = static_cast<uint8_t>(id);
 
-    std::vector<uint8_t> binding;
-    AppendTagged(binding, 0x06, oid);
-    AppendTagged(binding, 0x04, answer);
-    std::vector<uint8_t> one, list, pdu, message, out;
-    AppendTagged(one, 0x30, binding);
-    AppendTagged(list, 0x30, one);
-    pdu.insert(pdu.end(), {0x02, 0x01, request.requestId, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00});
-    pdu.insert(pdu.end(), list.begin(), list.end());
-    message.insert(message.end(), {0x02, 0x01, 0x00});
-    AppendTagged(message, 0x04, std::vector<uint8_t>(request.community.begin(), request.community.end()));
-    AppendTagged(message, 0xA2, pdu);
-    AppendTagged(out, 0x30, message);
-    return out;
+    SnmpRawBinding binding;
+    binding.oid = oid;
+    binding.tag = kTagOctetString;
+    binding.value = answer;
+    return SnmpEncodeMessage(kSnmpV1, request.community, kPduResponse, request.requestId, 0, 0, {binding});
 }
 
 std::vector<uint8_t> CSimPrinter::OnCommand(const uint8_t* data, size_t length) {

@@ -310,7 +310,9 @@ int Install(Options o) {
          SetText(HKEY_LOCAL_MACHINE, driverKey, "RelayControlDll", dir + "\\pwtrelay.dll") &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "LocalMonitoringTimer", o.localTimer) &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "NetworkMonitoringTimer", o.networkTimer) &&
-         SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor") &&
+         // The model's own command community; a standard Printer MIB printer takes the
+         // community of its endpoint, or the one printers ship with.
+         (ep.kind == KxEndpointKind::Snmp || SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor")) &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "KXAPIVersion", "3.0.0.0") &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "Version", "3.00") &&
          SetText(HKEY_LOCAL_MACHINE, kEndpointsKey, o.printer.c_str(), EndpointText(o)) &&

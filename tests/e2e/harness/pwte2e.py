@@ -480,6 +480,119 @@ class Simulator:
             return []
 
 
+class SnmpAgent:
+    """net-snmp's snmpd on a loopback UDP port of the test's own, with a config file of the
+    test's own: every object an "override -rw" line, the agent's host-resources modules
+    left out (only the modules named in _SNMPD_MODULES start), so the machine's real
+    devices never mix in. Never the system's agent."""
+
+    def __init__(self, test, port, community, objects, label):
+        self.test = test
+        self.port = port
+        self.community = community
+        self.label = label
+        self.process = None
+        self.config = test.artifact("%s.conf" % label)
+        self.objects = dict(objects)
+        self.start()
+
+    @property
+    def endpoint(self):
+        """snmp://127.0.0.1:PORT, the community left to the setting (or public)."""
+        return "snmp://127.0.0.1:%d" % self.port
+
+    def _write_config(self):
+        lines = ["agentaddress udp:127.0.0.1:%d" % self.port,
+                 "rwcommunity %s 127.0.0.1" % self.community]
+        for oid, (kind, value) in sorted(self.objects.items(), key=lambda kv: [int(x) for x in kv[0].split(".")]):
+            if kind == "octet_str":
+                value = '"%s"' % value.replace('"', '')
+            elif kind == "hex":
+                kind, value = "octet_str", "0x" + str(value).replace(" ", "")
+            lines.append("override -rw %s %s %s" % (oid, kind, value))
+        with open(self.config, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start(self):
+        """Starts the agent (again, on the same port) and waits until it answers."""
+        if self.process is not None and self.process.running():
+            return
+        self._write_config()
+        log_path = self.test.artifact("%s-%d.log" % (self.label, len(self.test._processes)))
+        log = open(log_path, "wb")
+        popen = subprocess.Popen(["snmpd", "-f", "-C", "-c", self.config, "-Lf", log_path + ".agent",
+                                  "-p", self.test.artifact("%s.pid" % self.label), "-I", _SNMPD_MODULES],
+                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 preexec_fn=_die_with_parent)
+        log.close()
+        self.process = Process(self.test, self.label, popen, log_path)
+        self.test._processes.append(self.process)
+        first = next(iter(sorted(self.objects)), "1.3.6.1.2.1.25.3.2.1.2.1")
+        self.test.wait_until(lambda: self._answers(first), timeout=20, what="snmpd answering")
+
+    def stop(self):
+        """Ends the agent: the printer is gone."""
+        if self.process is not None:
+            self.process.kill()
+
+    def _answers(self, oid):
+        if not self.process.running():
+            raise Failure("snmpd ended with %s:\n%s" % (self.process.poll(), self.process.output()))
+        r = subprocess.run(["snmpget", "-v2c", "-c", self.community, "-t", "0.5", "-r", "0", "-On", "-Oq",
+                            "127.0.0.1:%d" % self.port, oid], capture_output=True, timeout=10)
+        return r.returncode == 0
+
+    def set(self, oid, kind, value):
+        """Changes one object while the agent runs (types as in override: integer,
+        octet_str, object_id; hex for an octet string given as hex digits); the next
+        start keeps the new value."""
+        types = {"integer": "i", "octet_str": "s", "object_id": "o", "hex": "x"}
+        r = subprocess.run(["snmpset", "-v2c", "-c", self.community, "-t", "1", "-r", "1", "-On",
+                            "127.0.0.1:%d" % self.port, oid, types[kind], str(value)], capture_output=True,
+                           timeout=10)
+        if r.returncode != 0:
+            raise Failure("snmpset %s %s %s: %s" % (oid, kind, value, r.stderr.decode("utf-8", "replace")))
+        self.objects[oid] = (kind, value)
+
+
+# Objects of the standard MIBs, for SnmpAgent.
+MIB_DEVICE = "1.3.6.1.2.1.25.3.2.1"     # hrDeviceEntry
+MIB_PRINTER = "1.3.6.1.2.1.25.3.5.1"    # hrPrinterEntry
+MIB_SUPPLIES = "1.3.6.1.2.1.43.11.1.1"  # prtMarkerSuppliesEntry
+MIB_INPUT = "1.3.6.1.2.1.43.8.2.1"      # prtInputEntry
+MIB_ALERT = "1.3.6.1.2.1.43.18.1.1"     # prtAlertEntry
+
+
+def printer_mib_objects(description):
+    """A ready printer at hrDeviceIndex 1 whose hrDeviceDescr is `description` ("MAKER
+    MODEL"): toner at 80 %, a drum unit at 12000 of 20000 pages, a waste toner box (no
+    toner), one tray of A4 half full, and one alert row that is an event (powered up),
+    no state of the printer."""
+    D, P, S, I, A = MIB_DEVICE, MIB_PRINTER, MIB_SUPPLIES, MIB_INPUT, MIB_ALERT
+    return {
+        D + ".2.1": ("object_id", "1.3.6.1.2.1.25.3.1.5"),  # hrDevicePrinter
+        D + ".3.1": ("octet_str", description),
+        D + ".5.1": ("integer", 2),  # running
+        P + ".1.1": ("integer", 3),  # idle
+        P + ".2.1": ("hex", "00"),   # no error bits
+        S + ".4.1.1": ("integer", 3), S + ".5.1.1": ("integer", 3), S + ".6.1.1": ("octet_str", "Black Toner"),
+        S + ".8.1.1": ("integer", 100), S + ".9.1.1": ("integer", 80),
+        S + ".4.1.2": ("integer", 3), S + ".5.1.2": ("integer", 9), S + ".6.1.2": ("octet_str", "Drum Unit"),
+        S + ".8.1.2": ("integer", 20000), S + ".9.1.2": ("integer", 12000),
+        S + ".4.1.3": ("integer", 4), S + ".5.1.3": ("integer", 4), S + ".6.1.3": ("octet_str", "Waste Toner"),
+        S + ".8.1.3": ("integer", 100), S + ".9.1.3": ("integer", 10),
+        I + ".2.1.1": ("integer", 3), I + ".3.1.1": ("integer", 4), I + ".4.1.1": ("integer", 297000),
+        I + ".5.1.1": ("integer", 210000), I + ".9.1.1": ("integer", 250), I + ".10.1.1": ("integer", 125),
+        I + ".12.1.1": ("octet_str", "A4"),
+        A + ".2.1.1": ("integer", 5), A + ".4.1.1": ("integer", 5), A + ".7.1.1": ("integer", 503),
+    }
+
+
+# The agent's own modules that serve nothing of the machine: the overrides and access
+# control. Everything else, the host-resources tables above all, stays off.
+_SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"
+
+
 class IppPrinter:
     """CUPS's ippeveprinter on a port of its own: an IPP Everywhere printer written by
     others, for the library's IPP link. Levels and trays change through its web forms."""
@@ -1237,6 +1350,15 @@ class Test:
 
         p = self.wait_until(ports, timeout=30, what="printersim listening")
         return Simulator(self, proc, p["port"], p.get("snmp", 0), p["control"], log_path)
+
+    def start_snmpd(self, objects, community="public", label="snmpd"):
+        """net-snmp's agent serving `objects` ({"1.3.6...": ("integer"|"octet_str"|
+        "object_id"|"hex", value)}) on a free UDP port; returns an SnmpAgent. Skips the test
+        when snmpd is not installed (scripts/install-deps.sh installs it)."""
+        if shutil.which("snmpd") is None or shutil.which("snmpget") is None:
+            raise Skip("net-snmp's snmpd and snmpget are not installed")
+        n = sum(1 for p in self._processes if p.label.startswith(label))
+        return SnmpAgent(self, self.free_port("udp"), community, objects, "%s-%d" % (label, n))
 
     def start_ipp_printer(self, model, make="KARVO", command=None):
         """Starts an ippeveprinter whose device ID names MODEL (MFG:MAKE;MDL:MODEL;) on a
