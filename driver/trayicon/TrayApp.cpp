@@ -111,7 +111,7 @@ std::string MonitorPath(const CWatchedPrinter& p) {
 }  // namespace
 
 CTrayApp::~CTrayApp() {
-    RemoveAll("end");
+    RemoveAll("exit");
     for (auto& kv : m_images) ::DestroyIcon(kv.second);
     if (m_settingsKey) ::RegCloseKey(m_settingsKey);
     if (m_settingsChanged) ::CloseHandle(m_settingsChanged);
@@ -162,7 +162,7 @@ int CTrayApp::Run(const TrayRequest& first) {
             m_quitting = true;
         }
     }
-    RemoveAll("end");
+    RemoveAll("exit");
     TrayTrace("exit");
     // Gone before the mutex is given back, so a later start never hands over to a copy
     // that no longer listens.
@@ -257,7 +257,7 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ENDSESSION:
-        if (wParam) RemoveAll("session end");
+        if (wParam) RemoveAll("session-over");
         return 0;
     case WM_CLOSE:
         ::PostQuitMessage(0);
