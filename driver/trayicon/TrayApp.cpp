@@ -132,7 +132,7 @@ int CTrayApp::Run(const TrayRequest& first) {
     m_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
     m_iconSize = ::GetSystemMetrics(SM_CXSMICON);
     if (m_iconSize < 8) m_iconSize = 16;
-    TrayTrace("icon-size %d", m_iconSize);
+    TrayTrace("icon-size %d taskbar-message %u", m_iconSize, m_taskbarCreated);
 
     m_settingsChanged = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ArmSettingsWatch();
@@ -207,6 +207,13 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == m_taskbarCreated && m_taskbarCreated) {
         TrayTrace("taskbar-created");
         for (auto& p : m_printers) {
+            // A new shell knows none of them; one that only announced itself again would
+            // refuse an icon it still has.
+            NOTIFYICONDATAA nid = {};
+            nid.cbSize = sizeof nid;
+            nid.hWnd = m_window;
+            nid.uID = p->id;
+            ::Shell_NotifyIconA(NIM_DELETE, &nid);
             p->added = false;
             ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
         }
@@ -424,6 +431,7 @@ bool CTrayApp::ShowIcon(CWatchedPrinter& p, UINT flags) {
     nid.uFlags |= NIF_ICON | NIF_TIP | NIF_MESSAGE;
     if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
     p.added = ::Shell_NotifyIconA(NIM_ADD, &nid) != 0;
+    if (p.added) TrayTrace("icon-shown \"%s\"", p.name.c_str());
     if (!p.added) TrayTrace("icon-pending \"%s\" (no notification area yet)", p.name.c_str());
     return p.added;
 }

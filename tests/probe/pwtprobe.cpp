@@ -792,7 +792,7 @@ int CmdSetText(const CArgs& args)
 int CmdSend(const CArgs& args, bool post)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, true, &target);
+    int rc = Target(args, 0, false, &target);
     if (rc != kOk)
         return rc;
     long long msg = 0, wp = 0, lp = 0;

@@ -103,100 +103,106 @@ def settings_key(t, printer):
     return None
 
 
-with pwte2e.Test(lang="en") as t:
-    t.require("pwttray.exe", "pwtmon.exe")
-    one_sim = t.start_simulator(MODEL, label="sim-one")
-    two_sim = t.start_simulator(MODEL, label="sim-two")
-    for sim in (one_sim, two_sim):
-        sim.set(status=1000, toner=80)
-    t.install(MODEL, "Tray One", "BARS1:", simulator=one_sim, local_timer=INTERVAL)
-    t.install(MODEL, "Tray Two", "BARS2:", simulator=two_sim, local_timer=INTERVAL)
 
-    # Switched on in the preferences: the monitor starts the icon program, which stays.
-    preferences(t, "Tray One", True)
-    wait_trace(t, r'icon-add "Tray One" id=\d+ model=TRAY image=700')
-    wait_trace(t, r'status "Tray One" number=1000 state=ready image=700')
-    wait_trace(t, r'tip "Tray One" "Tray One: Ready"')
-    t.wait_until(lambda: icon_groups(mark_columns(t, "ready", "ready")[0]), timeout=20, what="a green mark")
-    assert len(icon_groups(mark_columns(t, "ready", "ready")[0])) == 1
+def main():
+    with pwte2e.Test(lang="en") as t:
+        t.require("pwttray.exe", "pwtmon.exe")
+        one_sim = t.start_simulator(MODEL, label="sim-one")
+        two_sim = t.start_simulator(MODEL, label="sim-two")
+        for sim in (one_sim, two_sim):
+            sim.set(status=1000, toner=80)
+        t.install(MODEL, "Tray One", "BARS1:", simulator=one_sim, local_timer=INTERVAL)
+        t.install(MODEL, "Tray Two", "BARS2:", simulator=two_sim, local_timer=INTERVAL)
 
-    # The printer jams: icon and tooltip follow within two polls.
-    mark = len(journal(t))
-    one_sim.set(status=4011)
-    changed = time.time()
-    wait_trace(t, r'status "Tray One" number=\d+ state=error', timeout=10, after=mark)
-    took = time.time() - changed
-    tip = wait_trace(t, r'tip "Tray One" "(Tray One: [^"]+)"', after=mark).group(1)
-    assert took <= 2 * INTERVAL, "the icon followed after %.1f s" % took
-    assert tip != "Tray One: Ready", tip
-    wait_trace(t, r'balloon "Tray One" "[^"]+" shown', after=mark)
-    cols, y = mark_columns(t, "error", "error")
-    assert len(icon_groups(cols)) == 1, cols
-    assert not mark_columns(t, "ready-gone", "ready")[0]
-    # Each state's image is made once, not at every poll.
-    time.sleep(3 * INTERVAL)
-    made = re.findall(r"image-made image=700 state=(\S+)", journal(t))
-    assert len(made) == len(set(made)), made
+        # Switched on in the preferences: the monitor starts the icon program, which stays.
+        preferences(t, "Tray One", True)
+        wait_trace(t, r'icon-add "Tray One" id=\d+ model=TRAY image=700')
+        wait_trace(t, r'status "Tray One" number=1000 state=ready image=700')
+        wait_trace(t, r'tip "Tray One" "Tray One: Ready"')
+        t.wait_until(lambda: icon_groups(mark_columns(t, "ready", "ready")[0]), timeout=20, what="a green mark")
+        assert len(icon_groups(mark_columns(t, "ready", "ready")[0])) == 1
 
-    # A click on the icon opens the printer's status window.
-    group = icon_groups(cols)[0]
-    t.probe.mouse(group[len(group) // 2], y, "left")
-    status = t.probe.find(title_contains="Tray One", visible=True, exe="pwtmon.exe", timeout=30)
-    t.screenshot("status-window")
-    # While it shows, the next condition is told there, not in a balloon too.
-    mark = len(journal(t))
-    one_sim.set(status=1000)
-    wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
-    one_sim.set(status=4011)
-    wait_trace(t, r'balloon-skipped "Tray One" reason=status-window', timeout=10, after=mark)
-    status.close()
-    status.wait_gone(timeout=20)
+        # The printer jams: icon and tooltip follow within two polls.
+        mark = len(journal(t))
+        one_sim.set(status=4011)
+        changed = time.time()
+        wait_trace(t, r'status "Tray One" number=\d+ state=error', timeout=10, after=mark)
+        took = time.time() - changed
+        tip = wait_trace(t, r'tip "Tray One" "(Tray One: [^"]+)"', after=mark).group(1)
+        assert took <= 2 * INTERVAL, "the icon followed after %.1f s" % took
+        assert tip != "Tray One: Ready", tip
+        wait_trace(t, r'balloon "Tray One" "[^"]+" shown', after=mark)
+        cols, y = mark_columns(t, "error", "error")
+        assert len(icon_groups(cols)) == 1, cols
+        assert not mark_columns(t, "ready-gone", "ready")[0]
+        # Each state's image is made once, not at every poll.
+        time.sleep(3 * INTERVAL)
+        made = re.findall(r"image-made image=700 state=(\S+)", journal(t))
+        assert len(made) == len(set(made)), made
 
-    # A second printer switched on adds a second icon; off removes it; on brings it back.
-    preferences(t, "Tray Two", True)
-    wait_trace(t, r'icon-add "Tray Two"')
-    wait_trace(t, r'status "Tray Two" number=1000 state=ready')
-    t.wait_until(lambda: len(icon_groups(mark_columns(t, "two", "ready")[0])) == 1, timeout=20,
-                 what="the second printer's green mark")
-    mark = len(journal(t))
-    preferences(t, "Tray Two", False)
-    wait_trace(t, r'icon-remove "Tray Two" reason=', after=mark)
-    t.wait_until(lambda: not mark_columns(t, "two-off", "ready")[0], timeout=20, what="the green mark gone")
-    mark = len(journal(t))
-    preferences(t, "Tray Two", True)
-    wait_trace(t, r'icon-add "Tray Two"', after=mark)
-    wait_trace(t, r'status "Tray Two" number=1000 state=ready', after=mark)
+        # A click on the icon opens the printer's status window.
+        group = icon_groups(cols)[0]
+        t.probe.mouse(group[len(group) // 2], y, "left")
+        status = t.probe.find(title_contains="Tray One", visible=True, exe="pwtmon.exe", timeout=30)
+        t.screenshot("status-window")
+        # While it shows, the next condition is told there, not in a balloon too.
+        mark = len(journal(t))
+        one_sim.set(status=1000)
+        wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
+        one_sim.set(status=4011)
+        wait_trace(t, r'balloon-skipped "Tray One" reason=status-window', timeout=10, after=mark)
+        status.close()
+        status.wait_gone(timeout=20)
 
-    # Another icon picked: the registry change is seen without a restart.
-    mark = len(journal(t))
-    t.reg_set(settings_key(t, "Tray One"), "TrayIconSelected", 2)
-    wait_trace(t, r'icon-choice "Tray One" image=702', after=mark)
+        # A second printer switched on adds a second icon; off removes it; on brings it back.
+        preferences(t, "Tray Two", True)
+        wait_trace(t, r'icon-add "Tray Two"')
+        wait_trace(t, r'status "Tray Two" number=1000 state=ready')
+        t.wait_until(lambda: len(icon_groups(mark_columns(t, "two", "ready")[0])) == 1, timeout=20,
+                     what="the second printer's green mark")
+        mark = len(journal(t))
+        preferences(t, "Tray Two", False)
+        wait_trace(t, r'icon-remove "Tray Two" reason=', after=mark)
+        t.wait_until(lambda: not mark_columns(t, "two-off", "ready")[0], timeout=20, what="the green mark gone")
+        mark = len(journal(t))
+        preferences(t, "Tray Two", True)
+        wait_trace(t, r'icon-add "Tray Two"', after=mark)
+        wait_trace(t, r'status "Tray Two" number=1000 state=ready', after=mark)
 
-    # One printer stops answering: only its icon turns to no connection.
-    mark = len(journal(t))
-    two_sim.fault("hang")
-    wait_trace(t, r'status "Tray Two" number=\d+ state=no-connection', timeout=30, after=mark)
-    one_sim.set(status=1000)
-    changed = time.time()
-    wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
-    assert time.time() - changed <= 2 * INTERVAL + 1, "a hanging printer held the other's icon"
-    assert not re.search(r'status "Tray One" [^\n]*state=no-connection', journal(t)[mark:])
-    t.wait_until(lambda: icon_groups(mark_columns(t, "lost", "no-connection")[0]), timeout=20,
-                 what="a grey mark")
-    t.screenshot("lost-printer")
+        # Another icon picked: the registry change is seen without a restart.
+        mark = len(journal(t))
+        t.reg_set(settings_key(t, "Tray One"), "TrayIconSelected", 2)
+        wait_trace(t, r'icon-choice "Tray One" image=702', after=mark)
 
-    # /R removes one icon; the copy that was started hands it over and ends.
-    mark = len(journal(t))
-    r = t.run(PWTTRAY, "/P", "Tray Two", "/M", MODEL, "/R", timeout=60)
-    assert r.returncode == 0
-    wait_trace(t, r'icon-remove "Tray Two" reason=removed', after=mark)
-    assert t.probe.windows(cls="PWT3TrayIconWClass"), "the icon program ended with an icon left"
+        # One printer stops answering: only its icon turns to no connection.
+        mark = len(journal(t))
+        two_sim.fault("hang")
+        wait_trace(t, r'status "Tray Two" number=\d+ state=no-connection', timeout=30, after=mark)
+        one_sim.set(status=1000)
+        changed = time.time()
+        wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
+        assert time.time() - changed <= 2 * INTERVAL + 1, "a hanging printer held the other's icon"
+        assert not re.search(r'status "Tray One" [^\n]*state=no-connection', journal(t)[mark:])
+        t.wait_until(lambda: icon_groups(mark_columns(t, "lost", "no-connection")[0]), timeout=20,
+                     what="a grey mark")
+        t.screenshot("lost-printer")
 
-    # The monitor's uninstall branch: every icon of the model goes and the program ends.
-    mark = len(journal(t))
-    tray = t.probe.find(cls="PWT3TrayIconWClass", timeout=5)
-    t.run(PWTMON, *option_file(t, '/M "%s"' % MODEL, "/U"), timeout=90)
-    wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
-    wait_trace(t, r"trace \d+: exit", after=mark)
-    tray.wait_gone(timeout=20)
-    assert not t.probe.processes(exe="pwttray.exe"), "watchers outlived the icon program"
+        # /R removes one icon; the copy that was started hands it over and ends.
+        mark = len(journal(t))
+        r = t.run(PWTTRAY, "/P", "Tray Two", "/M", MODEL, "/R", timeout=60)
+        assert r.returncode == 0
+        wait_trace(t, r'icon-remove "Tray Two" reason=removed', after=mark)
+        assert t.probe.windows(cls="PWT3TrayIconWClass"), "the icon program ended with an icon left"
+
+        # The monitor's uninstall branch: every icon of the model goes and the program ends.
+        mark = len(journal(t))
+        tray = t.probe.find(cls="PWT3TrayIconWClass", timeout=5)
+        t.run(PWTMON, *option_file(t, '/M "%s"' % MODEL, "/U"), timeout=90)
+        wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
+        wait_trace(t, r"trace \d+: exit", after=mark)
+        tray.wait_gone(timeout=20)
+        assert not t.probe.processes(exe="pwttray.exe"), "watchers outlived the icon program"
+
+
+if __name__ == "__main__":
+    main()
