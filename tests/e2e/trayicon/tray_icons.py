@@ -202,6 +202,8 @@ def main():
         wait_trace(t, r"trace \d+: exit", after=mark)
         tray.wait_gone(timeout=20)
         assert not t.probe.processes(exe="pwttray.exe"), "watchers outlived the icon program"
+        # Watching is reading: the printer no status window watched was never sent a command.
+        assert not two_sim.commands(), two_sim.commands()
 
 
 if __name__ == "__main__":
