@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comm/StatusThread.h"
 #include "driver/trayicon/TrayProtocol.h"
@@ -86,12 +88,22 @@ int RunWatcher(const char* ownerText, const char* printerHex) {
         PublishPrinterInfo(nullptr);
         return 3;
     }
-    ::SetTimer(w.window, kOwnerCheckTimer, 2000, nullptr);
+    ::SetTimer(w.window, kOwnerCheckTimer, 5000, nullptr);
     CStatusThread thread;
     thread.SetWindow(w.window);
     if (!thread.Initialize(&info)) Report(w, info.printer, OPTION_COMM_FAILURE, TRAY_NO_CONNECTION, 0, "");
 
     std::unique_ptr<CStatusObject> previous;
+    // What the last status was built from: at idle the printer answers the same bytes at
+    // every poll, and the same bytes make the same icon, tooltip and (none) balloon.
+    struct Stored {
+        int option = -1, code = 0, has = 0;
+        unsigned channel = 0;
+        std::vector<uint8_t> reply;
+        bool operator==(const Stored& o) const {
+            return option == o.option && code == o.code && has == o.has && channel == o.channel && reply == o.reply;
+        }
+    } last, now;
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.hwnd == w.window && msg.message == WM_TIMER) {
@@ -103,6 +115,9 @@ int RunWatcher(const char* ownerText, const char* printerHex) {
             ::DispatchMessageA(&msg);
             continue;
         }
+        now.has = thread.GetStoredStatus(&now.option, &now.code, &now.channel, &now.reply);
+        if (now == last) continue;
+        std::swap(last, now);
         int error = 0;
         CStatusObject* status = thread.GetStatusObject(&error);
         if (!status) continue;
