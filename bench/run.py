@@ -89,6 +89,16 @@ def check_process(proc, exe):
     return proc
 
 
+def proportional_mb(pid):
+    """The process's share of the memory it maps (PSS): pages it shares with other processes,
+    such as Wine's libraries, count in part."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1]) / 1024.0
+    raise RuntimeError("no Pss for %d" % pid)
+
+
 def peak_resident_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -441,6 +451,7 @@ class Bench:
         journal = lambda: self.t.read_text(TRAY_JOURNAL) or ""
         cpu = {n: [] for n in TRAY_COUNTS}
         mem = {n: [] for n in TRAY_COUNTS}
+        pss = {n: [] for n in TRAY_COUNTS}
         late = {n: [] for n in TRAY_COUNTS}
         poller = []
         for i in range(self.args.idle_rounds):
@@ -477,6 +488,7 @@ class Bench:
                     poller.append(used[-1])
                     side.kill()
                 mem[n].append(sum(peak_resident_mb(p) for p in pids))
+                pss[n].append(sum(proportional_mb(p) for p in pids))
                 worst = 0.0
                 for k in range(1, n + 1):
                     relay = self.tray_relays["Bench Tray %02d" % k][1]
@@ -489,8 +501,8 @@ class Bench:
                         raise pwte2e.Failure("Bench Tray %02d was polled %d times in %d s" % (k, len(polls), seconds))
                     worst = max([worst] + gaps)
                 late[n].append(worst * 1000)
-                print("    %2d printers: %.0f ms CPU per printer in %d s, %.1f MB, worst lateness %.0f ms%s" % (
-                    n, cpu[n][-1], seconds, mem[n][-1], late[n][-1],
+                print("    %2d printers: %.0f ms CPU per printer in %d s, %.1f MB (%.1f MB proportional), "
+                      "worst lateness %.0f ms%s" % (n, cpu[n][-1], seconds, mem[n][-1], pss[n][-1], late[n][-1],
                     (", poller %.0f ms" % poller[-1]) if side else ""), flush=True)
             # Every icon switched off: the program ends by itself, its watchers with it.
             for key, _ in self.tray_relays.values():
@@ -506,7 +518,10 @@ class Bench:
             self.row("tray worst poll lateness, %d printers" % n, late[n], [1000.0], "ms", None,
                      "bash scripts/bench.sh --only tray", ratio=statistics.median(late[n]) / 1000.0,
                      note="lateness over a 1 s interval")
-            self.row("tray memory, %d printers" % n, mem[n], mem[1], "MB", None, "bash scripts/bench.sh --only tray")
+            self.row("tray memory, %d printers" % n, mem[n], mem[1], "MB", None, "bash scripts/bench.sh --only tray",
+                     note="peak resident sets, summed")
+            self.row("tray proportional memory, %d printers" % n, pss[n], pss[1], "MB", None,
+                     "bash scripts/bench.sh --only tray")
 
     def trace(self):
         ours, base = [], []

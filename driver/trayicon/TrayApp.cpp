@@ -357,6 +357,9 @@ void CTrayApp::RemovePrinter(size_t index, const char* reason) {
 }
 
 void CTrayApp::RemoveAll(const char* reason) {
+    // Every watcher is asked at once, so they end side by side rather than one by one.
+    for (auto& p : m_printers)
+        if (p->watcher) ::PostMessageA(p->watcher, WM_CLOSE, 0, 0);
     for (size_t i = m_printers.size(); i-- > 0;) RemovePrinter(i, reason);
 }
 
