@@ -444,6 +444,11 @@ class Bench:
                 pass
         return pids
 
+    def _same_pids_for(self, seconds):
+        first = sorted(self.tray_pids())
+        time.sleep(seconds)
+        return sorted(self.tray_pids()) == first
+
     def tray(self):
         """CPU per watched printer beside bench_poller, then 1, 10 and 50 printers: CPU per
         printer, the worst lateness of a poll and the memory of all the processes."""
@@ -467,7 +472,11 @@ class Bench:
                                                               journal()))) >= n and
                                   len(self.tray_pids()) == n + 1, timeout=180, interval=1,
                                   what="%d printers watched" % n)
-                time.sleep(self.args.settle + 3)
+                # Watchers of printers switched off end one after another: measure once the
+                # set of processes holds still.
+                self.t.wait_until(lambda: self._same_pids_for(2.0), timeout=120, interval=0.1,
+                                  what="the icon program's processes settled")
+                time.sleep(self.args.settle)
                 side = self.t.start("bench_poller.exe", "Bench Poller", "1") if n == 1 else None
                 if side:
                     check_process(side, "bench_poller.exe")
@@ -481,8 +490,11 @@ class Bench:
                     raise pwte2e.Failure("icon program processes %s ended during the measurement; journal:\n%s" % (
                         gone, "\n".join(journal().splitlines()[-30:])))
                 used = meter.stop()
-                if len(self.tray_pids()) != n + 1 or not proc.running():
-                    raise pwte2e.Failure("a copy of the icon program ended during the measurement")
+                now = self.tray_pids()
+                if sorted(now) != sorted(pids) or not proc.running():
+                    raise pwte2e.Failure("the icon program's processes changed during the measurement (%s, then %s); "
+                                         "journal:\n%s" % (sorted(pids), sorted(now),
+                                                            "\n".join(journal().splitlines()[-40:])))
                 cpu[n].append(sum(used[:len(pids)]) / n)
                 if side:
                     poller.append(used[-1])

@@ -353,6 +353,7 @@ void CTrayApp::RemovePrinter(size_t index, const char* reason) {
     }
     StopWatcher(p);
     if (p.module) ::FreeLibrary(p.module);
+    if (p.english) ::FreeLibrary(p.english);
     m_printers.erase(m_printers.begin() + static_cast<long>(index));
 }
 
@@ -489,12 +490,26 @@ void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
     TrayTrace("balloon \"%s\" \"%s\" %s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown");
 }
 
+HMODULE CTrayApp::EnglishModule(CWatchedPrinter& p) {
+    if (p.english) return p.english;
+    char path[PWT_PATH] = "";
+    SetLanguageOverride(0x409);
+    const int found = GetResourceModulePath(path, p.driver.c_str(), p.model.c_str());
+    SetLanguageOverride(0);
+    if (found && ::lstrcmpiA(path, p.resourcePath.c_str()) != 0)
+        p.english = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    return p.english;
+}
+
 void CTrayApp::ShowMenu(CWatchedPrinter& p) {
     HMENU menu = ::CreatePopupMenu();
     if (!menu) return;
     std::string items;
     auto add = [&](UINT id, UINT text) {
-        const std::string label = ModuleText(p.module, text);
+        std::string label = ModuleText(p.module, text);
+        // A language module older than this program lacks these texts: the menu then
+        // speaks the model's English module rather than offering nothing.
+        if (label.empty()) label = ModuleText(EnglishModule(p), text);
         // A text the module lacks adds no item.
         if (label.empty()) return;
         ::AppendMenuA(menu, MF_STRING, id, label.c_str());

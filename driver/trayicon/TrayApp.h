@@ -25,6 +25,7 @@ struct CWatchedPrinter {
     std::string message, tip;
     bool added = false;
     HMODULE module = nullptr;  // the language module, for the menu and the picked icon
+    HMODULE english = nullptr;  // the model's English module, for texts the other lacks
     HANDLE process = nullptr;  // the watcher
     DWORD pid = 0;
     HWND watcher = nullptr;    // the watcher's window, once it reported
@@ -56,6 +57,7 @@ private:
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
     void ShowBalloon(CWatchedPrinter& p, int state);
     void ShowMenu(CWatchedPrinter& p);
+    HMODULE EnglishModule(CWatchedPrinter& p);
     void StartMonitor(CWatchedPrinter& p, const char* extra);
     void StartOrder(CWatchedPrinter& p);
     HICON StateIcon(CWatchedPrinter& p);

@@ -174,7 +174,9 @@ def main():
         t.reg_set(settings_key(t, "Tray One"), "TrayIconSelected", 2)
         wait_trace(t, r'icon-choice "Tray One" image=702', after=mark)
 
-        # One printer stops answering: only its icon turns to no connection.
+        # One printer stops answering: only its icon turns to no connection. Its user switched
+        # the communication error notice off, so no balloon tells of it.
+        t.reg_set(settings_key(t, "Tray Two") + "\\Notify", "011", 0)
         mark = len(journal(t))
         two_sim.fault("hang")
         wait_trace(t, r'status "Tray Two" number=\d+ state=no-connection', timeout=30, after=mark)
@@ -183,6 +185,7 @@ def main():
         wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
         assert time.time() - changed <= 2 * INTERVAL + 1, "a hanging printer held the other's icon"
         assert not re.search(r'status "Tray One" [^\n]*state=no-connection', journal(t)[mark:])
+        assert not re.search(r'balloon "Tray Two"', journal(t)[mark:]), journal(t)[mark:]
         t.wait_until(lambda: icon_groups(mark_columns(t, "lost", "no-connection")[0]), timeout=20,
                      what="a grey mark")
         t.screenshot("lost-printer")
