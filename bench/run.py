@@ -463,7 +463,10 @@ class Bench:
             counts = TRAY_COUNTS if i % 2 == 0 else tuple(reversed(TRAY_COUNTS))
             first = "Bench Tray 01"
             self.t.reg_set(self.tray_relays[first][0], "TrayIconEnable", 1)
+            before = len(journal())
             proc = self.t.start(PWTTRAY, "/P", first)
+            self.t.wait_until(lambda: 'icon-add "%s"' % first in journal()[before:], timeout=60,
+                              what="the icon program watching %s" % first)
             check_process(proc, "pwttray.exe")
             for n in counts:
                 for k, (name, (key, _)) in enumerate(sorted(self.tray_relays.items()), 1):

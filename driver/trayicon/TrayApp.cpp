@@ -25,6 +25,8 @@ namespace {
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;
 const UINT_PTR kRescanTimer = 1;
+const UINT_PTR kReapTimer = 2;
+const DWORD kWatcherGraceMs = 3000;
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
 enum { CMD_SHOW = 100, CMD_PREFS, CMD_ORDER, CMD_EXIT };
@@ -112,6 +114,7 @@ std::string MonitorPath(const CWatchedPrinter& p) {
 
 CTrayApp::~CTrayApp() {
     RemoveAll("exit");
+    ReapWatchers(0);
     for (auto& kv : m_images) ::DestroyIcon(kv.second);
     if (m_settingsKey) ::RegCloseKey(m_settingsKey);
     if (m_settingsChanged) ::CloseHandle(m_settingsChanged);
@@ -165,9 +168,11 @@ int CTrayApp::Run(const TrayRequest& first) {
     RemoveAll("exit");
     TrayTrace("exit");
     // Gone before the mutex is given back, so a later start never hands over to a copy
-    // that no longer listens.
+    // that no longer listens; and before the watchers are waited for, so that none waits
+    // on it with a report.
     ::DestroyWindow(m_window);
     m_window = nullptr;
+    ReapWatchers(kWatcherGraceMs);
     return 0;
 }
 
@@ -236,6 +241,17 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     case WM_TIMER:
+        if (wParam == kReapTimer) {
+            // Only those that ended, or whose time is up; the others at the next tick.
+            for (size_t i = m_stopping.size(); i-- > 0;) {
+                const bool ended = ::WaitForSingleObject(m_stopping[i].process, 0) == WAIT_OBJECT_0;
+                if (!ended && ::GetTickCount() - m_stopping[i].since < kWatcherGraceMs) continue;
+                if (!ended) ::TerminateProcess(m_stopping[i].process, 1);
+                ::CloseHandle(m_stopping[i].process);
+                m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
+            }
+            if (m_stopping.empty()) ::KillTimer(m_window, kReapTimer);
+        }
         if (wParam == kRescanTimer) {
             ::KillTimer(m_window, kRescanTimer);
             TrayTrace("settings-changed");
@@ -342,26 +358,24 @@ bool CTrayApp::AddPrinter(const std::string& name, int image) {
 }
 
 void CTrayApp::RemovePrinter(size_t index, const char* reason) {
-    CWatchedPrinter& p = *m_printers[index];
-    TrayTrace("icon-remove \"%s\" reason=%s", p.name.c_str(), reason);
-    if (p.added) {
+    if (index >= m_printers.size()) return;
+    std::unique_ptr<CWatchedPrinter> p = std::move(m_printers[index]);
+    m_printers.erase(m_printers.begin() + static_cast<long>(index));
+    TrayTrace("icon-remove \"%s\" reason=%s", p->name.c_str(), reason);
+    if (p->added) {
         NOTIFYICONDATAA nid = {};
         nid.cbSize = sizeof nid;
         nid.hWnd = m_window;
-        nid.uID = p.id;
+        nid.uID = p->id;
         ::Shell_NotifyIconA(NIM_DELETE, &nid);
     }
-    StopWatcher(p);
-    if (p.module) ::FreeLibrary(p.module);
-    if (p.english) ::FreeLibrary(p.english);
-    m_printers.erase(m_printers.begin() + static_cast<long>(index));
+    StopWatcher(*p);
+    if (p->module) ::FreeLibrary(p->module);
+    if (p->english) ::FreeLibrary(p->english);
 }
 
 void CTrayApp::RemoveAll(const char* reason) {
-    // Every watcher is asked at once, so they end side by side rather than one by one.
-    for (auto& p : m_printers)
-        if (p->watcher) ::PostMessageA(p->watcher, WM_CLOSE, 0, 0);
-    for (size_t i = m_printers.size(); i-- > 0;) RemovePrinter(i, reason);
+    while (!m_printers.empty()) RemovePrinter(m_printers.size() - 1, reason);
 }
 
 bool CTrayApp::StartWatcher(CWatchedPrinter& p) {
@@ -386,14 +400,28 @@ bool CTrayApp::StartWatcher(CWatchedPrinter& p) {
 
 void CTrayApp::StopWatcher(CWatchedPrinter& p) {
     if (!p.process) return;
-    if (p.watcher) ::PostMessageA(p.watcher, WM_CLOSE, 0, 0);
-    // A watcher that has not reported yet, or sits in a call to a silent printer, ends
-    // by itself within a poll once this window is gone; one that is still there after
-    // that is ended here, since it holds nothing but its connection.
-    if (::WaitForSingleObject(p.process, p.watcher ? 3000 : 0) != WAIT_OBJECT_0) ::TerminateProcess(p.process, 1);
-    ::CloseHandle(p.process);
+    // Asked, not waited for here: a watcher may be sending its report to this very thread.
+    // One that has not reported yet holds nothing but its connection and is ended at once;
+    // the others get a few seconds (a call to a silent printer takes up to two) before
+    // ReapWatchers ends them.
+    if (p.watcher)
+        ::PostMessageA(p.watcher, WM_CLOSE, 0, 0);
+    else
+        ::TerminateProcess(p.process, 1);
+    m_stopping.push_back({p.process, ::GetTickCount()});
     p.process = nullptr;
     p.watcher = nullptr;
+    if (m_window) ::SetTimer(m_window, kReapTimer, 500, nullptr);
+}
+
+void CTrayApp::ReapWatchers(DWORD graceMs) {
+    for (size_t i = m_stopping.size(); i-- > 0;) {
+        const DWORD age = ::GetTickCount() - m_stopping[i].since;
+        const DWORD left = age >= graceMs ? 0 : graceMs - age;
+        if (::WaitForSingleObject(m_stopping[i].process, left) != WAIT_OBJECT_0) ::TerminateProcess(m_stopping[i].process, 1);
+        ::CloseHandle(m_stopping[i].process);
+        m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
+    }
 }
 
 CWatchedPrinter* CTrayApp::FindById(UINT id) {

@@ -53,6 +53,9 @@ private:
     void RemovePrinter(size_t index, const char* reason);
     void RemoveAll(const char* reason);
     void StopWatcher(CWatchedPrinter& p);
+    // Waits for the watchers asked to end, until graceMs after each was asked; ends the
+    // rest.
+    void ReapWatchers(DWORD graceMs);
     bool StartWatcher(CWatchedPrinter& p);
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
     void ShowBalloon(CWatchedPrinter& p, int state);
@@ -72,6 +75,11 @@ private:
     std::set<std::string> m_removedPrinters;  // by /R, lower case, until a start names them
     std::set<std::string> m_removedModels;    // by the uninstall branch
     std::map<std::string, HICON> m_images;     // one per module, picked icon and state
+    struct Stopping {
+        HANDLE process;
+        DWORD since;
+    };
+    std::vector<Stopping> m_stopping;  // watchers asked to end
     HKEY m_settingsKey = nullptr;
     HANDLE m_settingsChanged = nullptr;
     bool m_quitting = false;
