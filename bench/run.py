@@ -431,15 +431,21 @@ class Bench:
             self.printer("Bench Poller")
 
     def tray_pids(self):
-        """Unix pids of the icon program and its watchers."""
+        """Unix pids of the icon program and its watchers in the bench's prefix."""
+        prefix = ("WINEPREFIX=" + self.t.prefix).encode()
         pids = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    if b"pwttray.exe" in f.read().lower():
-                        pids.append(int(entry))
+                    if b"pwttray.exe" not in f.read().lower():
+                        continue
+                # Other tests on the machine run the program too, in prefixes of their own.
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if prefix not in f.read().split(b"\0"):
+                        continue
+                pids.append(int(entry))
             except OSError:
                 pass
         return pids
