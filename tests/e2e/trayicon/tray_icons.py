@@ -204,7 +204,9 @@ def main():
         wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
         wait_trace(t, r"trace \d+: exit", after=mark)
         tray.wait_gone(timeout=20)
-        assert not t.probe.processes(exe="pwttray.exe"), "watchers outlived the icon program"
+        # The program waits a few seconds for its watchers after its window is gone.
+        t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20,
+                     what="the icon program and its watchers ended")
         # Watching is reading: the printer no status window watched was never sent a command.
         assert not two_sim.commands(), two_sim.commands()
 
