@@ -37,9 +37,9 @@ uint32_t TrayMarkColour(int state) {
 void DrawTrayMark(uint32_t* pixels, int size, int state) {
     const uint32_t colour = TrayMarkColour(state);
     if (!pixels || size < 8 || colour == 0) return;
-    // The disc takes a little more than half the side, so it reads at 16 pixels and
+    // The disc takes a little over half the side: it still reads at 16 pixels and
     // leaves most of the picked icon visible.
-    const int d = size * 5 / 8 + 1;
+    const int d = size * 5 / 8;
     const int x0 = size - d, y0 = size - d;
     // Doubled coordinates keep the centre of an even disc between two pixels.
     const int c2 = d - 1;            // centre * 2, relative to x0/y0
