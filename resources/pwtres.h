@@ -193,6 +193,12 @@
 #define IDS_ACC_ICON_PAPER          1909
 #define IDS_ACC_ICON_ATTENTION      1910
 
+/* The status icon program's menu. */
+#define IDS_TRAY_MENU_SHOW          1950
+#define IDS_TRAY_MENU_PREFS         1951
+#define IDS_TRAY_MENU_ORDER         1952
+#define IDS_TRAY_MENU_EXIT          1953
+
 /* Ordering program */
 #define IDS_ORDER_CONFIRM_CAPTION   1800
 #define IDS_ORDER_CONFIRM_TEXT      1801

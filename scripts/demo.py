@@ -122,6 +122,29 @@ def ipp_demo(args, bindir, artifacts):
             eve.kill()
 
 
+def show_status_icon(bindir, install):
+    """Switches the printer's status icon on, as the preferences would, and starts the icon
+    program in the demo's desktop: its icon sits in the taskbar of every later screenshot."""
+    key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
+    listing = subprocess.run(["wine", "reg", "query", key, "/s"], stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, timeout=60).stdout
+    entry = None
+    for line in listing.splitlines():
+        if line.upper().startswith("HKEY_CURRENT_USER"):
+            entry = line.strip()
+        elif "Name" in line and PRINTER in line and entry:
+            break
+    else:
+        print("the printer has no settings key yet: no status icon")
+        return
+    subprocess.run(["wine", "reg", "add", entry, "/v", "TrayIconEnable", "/t", "REG_DWORD", "/d", "1", "/f"],
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    tray = install.replace("pwtmon.exe", "pwttray.exe")
+    subprocess.Popen(["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", tray, "/P", PRINTER],
+                     stdin=subprocess.DEVNULL)
+    print("status icon: switched on for %s" % PRINTER)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -173,6 +196,9 @@ def main():
             print(f"pwtmon ended with {mon.returncode} before a window was shown")
             screenshot(artifacts, "end")
             return 0 if mon.returncode == 0 else 1
+        if not args.interactive:
+            show_status_icon(bindir, install)
+            time.sleep(4)
         screenshot(artifacts, "ready")
         if sim is not None:
             for state, name in (("set status=4011", "manual-feed"), ("set status=2004 toner=5", "paper-low"),

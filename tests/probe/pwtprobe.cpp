@@ -767,6 +767,43 @@ int CmdKey(const CArgs& args)
     return kOk;
 }
 
+// A click of the real mouse at a point of the screen, for what has no window of its own
+// (the icons of the notification area): the pointer moves there and the buttons go down
+// and up through SendInput, as a user's would.
+int CmdMouse(const CArgs& args)
+{
+    if (args.pos.size() < 3) {
+        Error("usage: mouse X Y left|right|double");
+        return kUsage;
+    }
+    const int x = _wtoi(args.pos[0].c_str()), y = _wtoi(args.pos[1].c_str());
+    const std::wstring& kind = args.pos[2];
+    DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
+    int clicks = 1;
+    if (kind == L"right") {
+        down = MOUSEEVENTF_RIGHTDOWN;
+        up = MOUSEEVENTF_RIGHTUP;
+    } else if (kind == L"double") {
+        clicks = 2;
+    } else if (kind != L"left") {
+        Error("usage: mouse X Y left|right|double");
+        return kUsage;
+    }
+    if (!SetCursorPos(x, y))
+        return kNotFound;
+    Sleep(50);
+    for (int i = 0; i < clicks; ++i) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = down;
+        in[1].mi.dwFlags = up;
+        if (SendInput(2, in, sizeof(INPUT)) != 2)
+            return kNotFound;
+        Sleep(30);
+    }
+    return kOk;
+}
+
 // The states a test waits for, checked on the window or one of its controls.
 int CmdWait(const CArgs& args, const wchar_t* fixedState)
 {
@@ -1341,6 +1378,7 @@ const char kUsageText[] =
     "  iconsize HWND ID                        W H of the icon a static control shows\n"
     "  sysmenu HWND close|minimize|maximize|restore|NUMBER\n"
     "  key HWND VK                             key press to the focused control of the window\n"
+    "  mouse X Y left|right|double             a click of the mouse at a point of the screen\n"
     "  wait HWND gone|visible|hidden|enabled|disabled [--id ID] [--timeout-ms N]\n"
     "  wait-gone HWND [--timeout-ms N]\n"
     "  settext HWND ID TEXT                    WM_SETTEXT\n"
@@ -1377,6 +1415,7 @@ const CCommand kCommands[] = {
     {L"iconsize", CmdIconSize},
     {L"sysmenu", CmdSysmenu},
     {L"key", CmdKey},
+    {L"mouse", CmdMouse},
     {L"wait", [](const CArgs& a) { return CmdWait(a, nullptr); }},
     {L"wait-gone", [](const CArgs& a) { return CmdWait(a, L"gone"); }},
     {L"settext", CmdSetText},

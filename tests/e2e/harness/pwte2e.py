@@ -387,6 +387,10 @@ class Probe:
         return self.find(title=title, cls=cls, title_contains=title_contains, exe=exe, visible=visible,
                          timeout=0, required=False) is None
 
+    def mouse(self, x, y, button="left"):
+        """A click of the mouse at a point of the screen: "left", "right" or "double"."""
+        self.call("mouse", int(x), int(y), button)
+
     def processes(self, exe=None):
         """Windows processes of the prefix: list of dicts pid, parent, threads, exe."""
         rc, lines = self.call("ps", *(["--exe", exe] if exe else []), allow=(0, 1))
