@@ -206,3 +206,11 @@ int SetDriverValue(const char* keyPath, const char* valueName, const char* text)
     if (!key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_ALL_ACCESS)) return 0;
     return key.SetText(valueName, text) ? 1 : 0;
 }
+
+bool HasOrderKey(const char* driverName) {
+    if (!driverName || !*driverName) return false;
+    char path[MAX_PATH + 32];
+    std::snprintf(path, sizeof path, "Software\\KARVO\\%s CO_URL", driverName);
+    CRegistryKey key;
+    return key.Open(HKEY_LOCAL_MACHINE, path, false, KEY_READ);
+}

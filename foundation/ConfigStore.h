@@ -52,4 +52,7 @@ int GetProgramPath(char* out, const char* valueName, const char* driver, const c
 int GetResourceModulePath(char* out, const char* driver, const char* model,
                           LanguageRule rule = LanguageRule::Monitor);
 int GetOrderProgramPath(char* out, const char* driver, const char* model, DWORD size);
+// True when order places are configured for the driver (the ordering program has
+// something to offer): the status window's order button and the status icon's menu.
+bool HasOrderKey(const char* driverName);
 int SetDriverValue(const char* keyPath, const char* valueName, const char* text);

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "monitor/InstanceRecord.h"
+#include "foundation/InstanceRecord.h"
 
 // Makes or opens the model's table; a new table gets its end mark. The caller closes the
 // handle; null on failure.

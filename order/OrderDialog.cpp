@@ -9,12 +9,14 @@
 
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DpiScale.h"
 #include "foundation/Registry.h"
 #include "foundation/Text.h"
 #include "foundation/Trace.h"
 #include "order/UninstallWatcher.h"
 #include "resources/pwtres.h"
 #include "ui/TextFit.h"
+#include "ui/WindowDpi.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ void StartWithOptionFile(HWND owner, const char* program, CCommandLine& options)
 
 void FitButtonText(HWND control) {
     // The button's edges take their width off the caption's room.
-    FitControlText(control, 2 * ::GetSystemMetrics(SM_CXEDGE), kCaptionFit);
+    FitControlText(control, 2 * GetSystemMetricForDpi(SM_CXEDGE, GetWindowDpi(control)), kCaptionFit);
 }
 
 COrderDialog::COrderDialog(const char* printer, int popupMode, bool anotherRunning, CUninstallWatcher* watcher)
@@ -205,7 +207,9 @@ void COrderDialog::FillList() {
     // Sized to the names, but never narrower than its title: with few or short names (or
     // none) the title would be cut or vanish.
     ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE);
-    const int titleWidth = ListView_GetStringWidth(list, titles[0].c_str()) + 2 * ::GetSystemMetrics(SM_CXEDGE) + 12;
+    const int dpi = GetWindowDpi(list);
+    const int titleWidth = ListView_GetStringWidth(list, titles[0].c_str()) +
+                           2 * GetSystemMetricForDpi(SM_CXEDGE, dpi) + ScaleToDpi(12, dpi);
     if (ListView_GetColumnWidth(list, 1) < titleWidth) ListView_SetColumnWidth(list, 1, titleWidth);
     ListView_SetColumnWidth(list, 2, LVSCW_AUTOSIZE_USEHEADER);
 }

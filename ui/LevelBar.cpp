@@ -99,6 +99,13 @@ HBITMAP CMaskedLevelBar::SetImage(HBITMAP image, int width, int height, COLORREF
         m_composition.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
         if (!m_memory || !m_composition) return nullptr;
         m_firstSelected = ::SelectObject(m_memory.Get(), m_composition.Get());
+    } else if (m_image && (width != m_imageWidth || height != m_imageHeight)) {
+        // A picture of another size (the window's DPI changed) needs a composition of it.
+        CWindowDC screen(m_control);
+        HBITMAP composition = screen ? ::CreateCompatibleBitmap(screen.Get(), width, height) : nullptr;
+        if (!composition) return nullptr;
+        ::SelectObject(m_memory.Get(), composition);
+        m_composition.Reset(composition);
     }
     HBITMAP previous = m_image.Detach();
     m_image.Reset(image);

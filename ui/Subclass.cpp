@@ -43,3 +43,15 @@ void SetClientSize(HWND control, int width, int height) {
     ::SetWindowPos(control, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void GrowAboutCentre(HWND control, int width, int height) {
+    RECT rc{};
+    if (!control || !::GetWindowRect(control, &rc)) return;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w >= width && h >= height) return;
+    POINT at = {rc.left, rc.top};
+    ::ScreenToClient(::GetParent(control), &at);
+    const int newW = w < width ? width : w, newH = h < height ? height : h;
+    ::SetWindowPos(control, nullptr, at.x - (newW - w) / 2, at.y - (newH - h) / 2, newW, newH,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}

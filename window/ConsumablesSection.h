@@ -7,10 +7,6 @@
 #include "ui/LevelBar.h"
 #include "window/ViewSection.h"
 
-// True when order places are configured for the driver (the ordering program has
-// something to offer).
-bool HasOrderKey(const char* driverName);
-
 class CConsumablesSection : public CViewSection {
 public:
     CConsumablesSection() = default;
@@ -23,6 +19,7 @@ public:
     void Move(int x, int y) override;
     void Update(const SViewStatus& status) override;
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    void ChangeDpi(int newDpi, int oldDpi) override;
     // Without flags the toner icon stands still.
     virtual void SetTonerIcon(const unsigned* displayFlags);
     virtual void SetIconList(CIconControl& control, WORD icon, bool withBlinkOff);
@@ -41,6 +38,7 @@ public:
 
 private:
     void PaperSizeText(unsigned code, char* out, int size) const;
+    void ApplyDpi(int dpi);
 
     CLevelBar m_paper;
     CLevelBar m_toner;

@@ -13,6 +13,7 @@
 #include "comm/KxChannel.h"
 #include "comm/StatusThread.h"
 #include "foundation/CommandLine.h"
+#include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "foundation/Trace.h"
@@ -643,6 +644,16 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
             GetDialogType() == LAYOUT_HIDDEN)
             EndDialog(1);
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Only on systems with per-monitor DPI: the window takes the place the system
+        // suggests, and the view its new pixel figures and art.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested)
+            ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_view.ChangeDpi(HIWORD(wParam));
         return 0;
     }
     case WM_QUERYNEWPALETTE:

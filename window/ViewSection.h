@@ -36,6 +36,9 @@ public:
     virtual void DrawItem(UINT id, const DRAWITEMSTRUCT* item) {}
     // Moves one control by (dx, dy) in the dialog's client area.
     virtual void MoveChild(HWND control, int dx, int dy);
+    // The window moved to a screen of another DPI, and the system scaled its controls:
+    // the section's rectangle and position scale with them, its pixel figures follow.
+    virtual void ChangeDpi(int newDpi, int oldDpi);
 
 protected:
     HWND Item(int id) const { return ::GetDlgItem(m_window, id); }

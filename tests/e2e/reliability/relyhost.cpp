@@ -29,9 +29,9 @@
 #include "comm/CommandReplyTrace.h"
 #include "comm/ControlCommand.h"
 #include "comm/KxChannel.h"
+#include "foundation/InstanceRecord.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Trace.h"
-#include "monitor/InstanceRecord.h"
 #include "monitor/InstanceTable.h"
 #include "monitor/RequestPacket.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/InstanceRecord.h"
+#include "foundation/InstanceRecord.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "foundation/ConfigStore.h"
 #include "foundation/Handles.h"
+#include "foundation/InstanceRecord.h"
 #include "foundation/Registry.h"
-#include "monitor/InstanceRecord.h"
 #include "monitor/InstanceTable.h"
 #include "monitor/MonitoredPrinters.h"
 #include "prefs/PwtEnvDlg.h"

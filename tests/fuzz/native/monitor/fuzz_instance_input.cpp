@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/InstanceRecord.h"
+#include "foundation/InstanceRecord.h"
 #include "monitor/RequestPacket.h"
 
 namespace {

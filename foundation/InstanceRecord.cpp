@@ -1,4 +1,4 @@
-#include "monitor/InstanceRecord.h"
+#include "foundation/InstanceRecord.h"
 
 #include <cstdio>
 #include <cstring>
