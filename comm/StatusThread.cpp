@@ -145,7 +145,7 @@ unsigned CStatusThread::ThreadMain() {
                 SetThreadInfo(THREAD_INFO_MODEL_OK);
                 if (!ReadyStatusChannel(status)) {
                     PostFailure(FailureOption(), status->GetLastResult());
-                } else if (!ReadyInfoChannel(command)) {
+                } else if (!ReadyInfoChannel(command, status->GetChannelInfo())) {
                     PostFailure(FailureOption(), command->GetLastResult());
                 } else {
                     const int interval = GetMonitoringInterval((status->GetChannelInfo() & KX_CAP_NETWORK) ? 1 : 0);
@@ -221,10 +221,11 @@ int CStatusThread::ReadyStatusChannel(CKxChannel* channel) {
     return 0;
 }
 
-int CStatusThread::ReadyInfoChannel(CKxChannel* channel) {
+int CStatusThread::ReadyInfoChannel(CKxChannel* channel, unsigned statusChannelBits) {
     CTraceScope trace("CStatusThread::ReadyInfoChannel", TRACE_LEVEL_POLL);
-    if (kCommandChannels[0].statusKind == 0 || channel->IsOpen()) return 1;
-    for (const KxChannelCandidate* c = kCommandChannels; c->statusKind != 0; ++c) {
+    const KxChannelCandidate* candidates = CommandChannelCandidates(statusChannelBits);
+    if (candidates[0].statusKind == 0 || channel->IsOpen()) return 1;
+    for (const KxChannelCandidate* c = candidates; c->statusKind != 0; ++c) {
         const int found = channel->FindChannel(c->number, 0);
         if (found < 0) break;
         if (found == 0) continue;

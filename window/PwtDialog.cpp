@@ -31,6 +31,9 @@ namespace {
 const int kInstanceKindWindow = 1;
 const BYTE kControlKind = 0x77;
 const DWORD kStopperTimeoutMs = 20000;
+// Ends the wait for a command's effect even when no status arrives in time (the polling
+// interval of a network printer is longer than the wait).
+const UINT_PTR kStopperTimer = 10;
 const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
 
 const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
@@ -185,7 +188,7 @@ void CPwtDialog::OnStatusArrival() {
     CStatusObject* status = m_thread->GetStatusObject(&error);
     if (!status) {
         trace.Write("New status is not found.\n");
-        if (m_controlState == 2) m_stopper.CancelStopper();
+        if (m_controlState == 2) EndCommandWait(false);
         m_controlState = 0;
         return;
     }
@@ -198,22 +201,15 @@ void CPwtDialog::OnStatusArrival() {
         m_controlState = 0;
         if (status->StatusNumber() == m_pending.statusNumber && status->JobHostName() == m_pendingHost) {
             m_thread->ReleaseStatusObject(status);
-            if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1) {
-                m_controlState = 2;
-                m_commandTick = ::GetTickCount();
-            }
+            if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1 &&
+                !m_ended)
+                BeginCommandWait();
             return;
         }
     }
     if (m_controlState == 2) {
-        if (m_stopper.GetKind() != 0) {
-            if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) {
-                m_stopper.CancelStopper();
-                m_controlState = 0;
-            }
-        } else {
-            m_controlState = 0;
-        }
+        if (m_stopper.GetKind() == 0) EndCommandWait(false);
+        else if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) EndCommandWait(true);
     }
 
     int popup = status->IsPopupNeeded(nullptr);
@@ -481,6 +477,30 @@ void CPwtDialog::OnControlButton(UINT id) {
         return;
     }
     SendCmdAndDisplayDumSts(action.code, network, 0, action.dummyStatus);
+    // The stopper now holds the status shown; without this the buttons of a status the
+    // printer keeps reporting would stay disabled until another status came.
+    if (!m_ended) BeginCommandWait();
+}
+
+void CPwtDialog::BeginCommandWait() {
+    m_controlState = 2;
+    m_commandTick = ::GetTickCount();
+    if (m_window) ::SetTimer(m_window, kStopperTimer, kStopperTimeoutMs, nullptr);
+}
+
+void CPwtDialog::EndCommandWait(bool timedOut) {
+    CTraceScope trace("CPwtDialog::EndCommandWait");
+    if (m_window) ::KillTimer(m_window, kStopperTimer);
+    if (m_controlState != 2) return;
+    trace.Write(timedOut ? "No effect of the command within the wait.\n" : "The command's wait is over.\n");
+    m_stopper.CancelStopper();
+    m_controlState = 0;
+    // The buttons were disabled at the press; a status that did not change would never
+    // give them back.
+    m_view.StatusSection().RestoreButtons(0);
+    // The printer ignored the command: the user must still be able to close the window,
+    // even for a status that offers no OK.
+    if (timedOut && m_window) ::SendMessageA(m_window, WM_ENABLE_CLOSEBUTTON, 1, 0);
 }
 
 int CPwtDialog::SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus) {
@@ -641,6 +661,10 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     case WM_TIMER: {
+        if (wParam == kStopperTimer) {
+            EndCommandWait(true);
+            return 0;
+        }
         CTraceScope trace("WM_TIMER");
         if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
             GetDialogType() == LAYOUT_HIDDEN)

@@ -59,6 +59,8 @@ protected:
     void OnCopyData(const COPYDATASTRUCT* data);
     void OnDetailButton();
     void OnControlButton(UINT id);
+    void BeginCommandWait();
+    void EndCommandWait(bool timedOut);
     int SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus);
     void Refresh();
     void StartOrderProgram(const char* printer, const char* driver, bool automatic);
