@@ -690,6 +690,11 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 1;
     }
     default:
+        if (message != 0 && message == UninstallCloseMessage()) {
+            CTraceScope trace("UninstallClose");
+            EndDialog(IDOK);
+            return 1;
+        }
         return 0;
     }
 }
