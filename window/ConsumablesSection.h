@@ -41,6 +41,13 @@ public:
 
 private:
     void PaperSizeText(unsigned code, char* out, int size) const;
+    // What a bar last showed: it is drawn again only when that changes.
+    struct SDrawn {
+        bool valid;
+        int level;
+        COLORREF fill;
+    };
+    static bool Changed(SDrawn& drawn, int level, COLORREF fill);
 
     CLevelBar m_paper;
     CLevelBar m_toner;
@@ -54,4 +61,7 @@ private:
     bool m_tonerBlink = false;
     bool m_orderWanted = false;
     char m_driver[MAX_PATH] = "";
+    SDrawn m_paperDrawn{};
+    SDrawn m_tonerDrawn{};
+    SDrawn m_secondDrawn{};
 };

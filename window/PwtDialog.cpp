@@ -39,9 +39,12 @@ const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
 const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
 }  // namespace
 
-CPwtDialog::CPwtDialog(HWND owner) : CModelessDialog(IDD_STATUS, owner) { ApplyTraceMaskSetting(false); }
+CPwtDialog::CPwtDialog(HWND owner) : CModelessDialog(IDD_STATUS, owner), m_notifyCache(DefaultStatusEnvironment()) {
+    ApplyTraceMaskSetting(false);
+}
 
 CPwtDialog::~CPwtDialog() {
+    if (m_environmentInstalled) SetStatusEnvironment(m_previousEnvironment);
     if (m_current) {
         if (m_thread) m_thread->ReleaseStatusObject(m_current);
         else delete m_current;
@@ -108,6 +111,15 @@ void CPwtDialog::ReleaseCurrent() {
 }
 
 BOOL CPwtDialog::OnInitDialog() {
+    // The user's list of watched printers, which holds this printer's settings key.
+    char watched[sizeof m_printer->settingsKey];
+    lstrcpynA(watched, m_printer->settingsKey, sizeof watched);
+    if (char* last = std::strrchr(watched, '\\')) *last = '\0';
+    else watched[0] = '\0';
+    m_notifyCache.Watch(watched);
+    m_previousEnvironment = SetStatusEnvironment(&m_notifyCache);
+    m_environmentInstalled = true;
+
     HWND live = nullptr;
     RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, kInstanceKindWindow,
                      m_window, &live, &m_table);
@@ -184,6 +196,14 @@ void CPwtDialog::UpdateDialogType(bool keep) {
 void CPwtDialog::OnStatusArrival() {
     CTraceScope trace("WM_STT_GET_STATUS");
     if (m_ended || !m_thread || !m_thread->GetWindow()) return;
+    if (m_notifyCache.Refresh()) {
+        trace.Write("Notification settings changed.\n");
+        ForgetReply();
+    }
+    if (IsRepeatedReply()) {
+        OnRepeatedReply();
+        return;
+    }
     int error = 0;
     CStatusObject* status = m_thread->GetStatusObject(&error);
     if (!status) {
@@ -281,6 +301,56 @@ void CPwtDialog::OnStatusArrival() {
     bool keep = m_monitor->ChkKeepMonitor(GetStatusClass(), popup != 0, PrintingState(), cmp == 0, m_window) != 0;
     UpdateDialogType(keep);
     if (!m_ended) CheckAutoOrder(m_current, keep);
+    if (!m_ended) RememberReply(popup, keep);
+}
+
+bool CPwtDialog::SReplySnapshot::SameAs(const SReplySnapshot& other) const {
+    return hasReply >= 0 && hasReply == other.hasReply && option == other.option && error == other.error &&
+           channel == other.channel && (!hasReply || reply == other.reply);
+}
+
+void CPwtDialog::TakeSnapshot(SReplySnapshot& out) {
+    out.hasReply = m_thread->GetStoredStatus(&out.option, &out.error, &out.channel, &out.reply);
+}
+
+// A reply that equals the one behind the status shown, while no command, stopper or
+// change of settings, layout or day is under way, would make the same status object and
+// leave everything as it is. Only what is counted per status still happens.
+bool CPwtDialog::IsRepeatedReply() {
+    TakeSnapshot(m_newReply);
+    if (!m_repeatable || !m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return false;
+    if (GetDialogType() != m_repeatType || !m_newReply.SameAs(m_shownReply)) return false;
+    // The once-a-day rule lets the same condition pop up again on another day.
+    return StatusEnvironment().Today() == m_repeatDay;
+}
+
+void CPwtDialog::OnRepeatedReply() {
+    CTraceScope trace("CPwtDialog::OnRepeatedReply");
+    const int popup = m_current->IsPopupNeeded(nullptr);
+    const bool keep =
+        m_monitor->ChkKeepMonitor(GetStatusClass(), popup != 0, PrintingState(), 1, m_window) != 0;
+    UpdateDialogType(keep);
+    if (m_ended) return;
+    CheckAutoOrder(m_current, keep);
+    // The next status decides its sound with the keep flag given now.
+    if (keep != m_repeatKeep) ForgetReply();
+}
+
+void CPwtDialog::RememberReply(int popup, bool keep) {
+    m_repeatable = false;
+    if (!m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return;
+    // Statuses that ask for something at every reply: an automatic command, the command
+    // of a hidden monitor, a protocol error to report.
+    int stopperKind = 0, code = 0;
+    if (m_current->GetAutoCommand(&stopperKind) != 0 || stopperKind != 0) return;
+    if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & 0x40000)) return;
+    if (m_current->GetProtocolError(&code)) return;
+    if (m_notice && m_notice->SetCode(m_newReply.error)) return;
+    std::swap(m_shownReply, m_newReply);
+    m_repeatType = GetDialogType();
+    m_repeatDay = StatusEnvironment().Today();
+    m_repeatKeep = keep;
+    m_repeatable = m_shownReply.hasReply >= 0;
 }
 
 void CPwtDialog::Refresh() {
@@ -290,11 +360,13 @@ void CPwtDialog::Refresh() {
 }
 
 int CPwtDialog::UpdateDailyLimit(WORD* notifiedBits) {
-    if (!notifiedBits || !m_current || !m_printer || !HasOnceADayItem(m_printer->settingsKey)) return 0;
+    if (!notifiedBits || !m_current || !m_printer || !m_notifyCache.HasOnceADayItem(m_printer->settingsKey))
+        return 0;
     SDailyStep step = DailyLimitStep(*notifiedBits, m_current->GetConsumablesLowBits());
     int written = 0;
     if (step.resetDate) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, 0);
     if (step.writeBits) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, step.bits);
+    if (written) m_notifyCache.Forget();
     *notifiedBits = static_cast<WORD>(step.seen);
     return written;
 }
@@ -324,6 +396,7 @@ int CPwtDialog::SetSoundStatus(CStatusObject* status, int keep) {
 
 void CPwtDialog::OnOK() {
     CTraceScope trace("IDOK");
+    ForgetReply();
     m_closeStatus = CopyOf(m_current, "CloseStatus error");
     int kind = m_stopper.GetKind();
     if (kind == 2 || kind == 3) m_stopper.CancelStopper();
@@ -333,6 +406,7 @@ void CPwtDialog::OnOK() {
     if (m_current && m_current->IsDailyLimitedPopupDue() && (keep || popupShown)) {
         WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, TodayNumber());
         WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, m_current->GetConsumablesLowBits());
+        m_notifyCache.Forget();
     }
     if (m_current && m_current->IsKeepAtClose() && (keep || popupShown))
         m_noPopupCloseStatus = CopyOf(m_current, "CloseStatusForNoPopup error");
@@ -413,6 +487,7 @@ void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
     // The packet comes from another process: one whose sizes do not add up is ignored.
     if (!packet.CopyFrom(data->lpData, data->cbData)) return;
     int request = RequestKind(packet.FirstRequest());
+    ForgetReply();
     m_closeStatus.reset();
     if (GetDialogType() == LAYOUT_HIDDEN) m_prevSoundStatus.reset();
     trace.Write("Request dialog : %d\n", request);
@@ -446,12 +521,14 @@ void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
 
 void CPwtDialog::OnDetailButton() {
     CTraceScope trace("IDC_DETAIL_BTN");
+    ForgetReply();
     m_autoHide = 0;
     if (GetDialogType() != LAYOUT_DETAIL) m_view.ChangeDialogType(LAYOUT_DETAIL);
 }
 
 void CPwtDialog::OnControlButton(UINT id) {
     CTraceScope trace("IDC_PRNCONTROL_BTN");
+    ForgetReply();
     trace.Write("Control ID : %u\n", id);
     if (!m_channel || !m_current) return;
     CHostStatusSection& section = m_view.StatusSection();
@@ -493,6 +570,7 @@ void CPwtDialog::EndCommandWait(bool timedOut) {
     if (m_window) ::KillTimer(m_window, kStopperTimer);
     if (m_controlState != 2) return;
     trace.Write(timedOut ? "No effect of the command within the wait.\n" : "The command's wait is over.\n");
+    ForgetReply();
     m_stopper.CancelStopper();
     m_controlState = 0;
     // The buttons were disabled at the press; a status that did not change would never
@@ -505,6 +583,7 @@ void CPwtDialog::EndCommandWait(bool timedOut) {
 
 int CPwtDialog::SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus) {
     CTraceScope trace("SendCmdAndDisplayDumSts");
+    ForgetReply();
     trace.Write("Control Code : %d\n", code);
     if (m_channel) SendControlCommand(m_channel->GetHandle(), static_cast<BYTE>(code), network, kControlKind, byJob);
     m_thread->ControlThread(THREAD_CMD_RESTART_WAIT);

@@ -8,12 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/KxApiTypes.h"
 #include "comm/StatusStopper.h"
 #include "window/DialogView.h"
 #include "window/ErrorNotice.h"
 #include "window/ModelessDialog.h"
+#include "window/NotifyCache.h"
 #include "window/SoundPlayer.h"
 
 class CPrinterInfo;
@@ -49,6 +51,20 @@ public:
 
 protected:
     void OnStatusArrival();
+    // What the thread stores now, taken before the status object is made from it.
+    struct SReplySnapshot {
+        int hasReply = -1;
+        int option = 0;
+        int error = 0;
+        unsigned channel = 0;
+        std::vector<uint8_t> reply;
+        bool SameAs(const SReplySnapshot& other) const;
+    };
+    void TakeSnapshot(SReplySnapshot& out);
+    bool IsRepeatedReply();
+    void OnRepeatedReply();
+    void RememberReply(int popup, bool keep);
+    void ForgetReply() { m_repeatable = false; }
     int GetStatusClass() const;
     int PrintingState() const;
     bool IsPopupDue() const;
@@ -106,4 +122,17 @@ protected:
     HICON m_smallIcon = nullptr;
     HICON m_bigIcon = nullptr;
     bool m_ended = false;
+
+    // Notification settings kept between statuses; installed as the status objects'
+    // environment while the window runs.
+    CNotifyCache m_notifyCache;
+    IStatusEnvironment* m_previousEnvironment = nullptr;
+    bool m_environmentInstalled = false;
+    // The reply behind the status shown, and what a repeat of it needs to know.
+    SReplySnapshot m_shownReply;
+    SReplySnapshot m_newReply;
+    bool m_repeatable = false;
+    int m_repeatType = 0;
+    DWORD m_repeatDay = 0;
+    bool m_repeatKeep = false;
 };

@@ -39,6 +39,14 @@ LRESULT CALLBACK CReadOnlyRichEdit::WindowProc(HWND window, UINT message, WPARAM
     // manager does for edit controls: a highlighted message reads like a pending action.
     if (message == WM_GETDLGCODE)
         return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    // A caret in a window nobody sees only costs its blink: the focus can stay here while
+    // the window hides (a monitor waiting in the background). The selection stays, so the
+    // keyboard and screen readers find it when the window shows and takes the focus.
+    if (message == WM_SETFOCUS) {
+        LRESULT r = ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
+        if (!::IsWindowVisible(window)) ::DestroyCaret();
+        return r;
+    }
     return ::CallWindowProcA(self->m_previous, window, message, wParam, lParam);
 }
 

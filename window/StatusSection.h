@@ -46,6 +46,8 @@ protected:
     HFONT m_messageFont = nullptr;
     std::string m_lastDetail;
     bool m_haveDetail = false;
+    std::string m_lastMessage;
+    bool m_haveMessage = false;
     int m_lastStatusNumber = 0;
     bool m_haveKeys = false;
     unsigned m_iconKey = 0;
@@ -88,5 +90,7 @@ private:
     HWND m_buttonC = nullptr;
     HWND m_label = nullptr;
     CText m_labelTemplate;
+    std::string m_lastJobHost;
+    bool m_haveLabel = false;
     bool m_nativeCancel = false;
 };
