@@ -365,7 +365,7 @@ class Bench:
             procs["poller"].kill()
         unit = "ms CPU/%ds" % seconds
         self.row("idle CPU (window shown)", shown, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
-        self.row("idle CPU (hidden, /MON)", hidden, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
+        self.row("idle CPU (hidden, /MON)", hidden, poller, unit, 1.2, "bash scripts/bench.sh --only idle")
 
     def idle_one_by_one(self):
         """Each of the three alone: its CPU with the Wine server's share (the server's CPU

@@ -166,7 +166,10 @@ BOOL CPwtDialog::OnInitDialog() {
     m_view.ChangeDialogType(m_initialType);
     m_thread->SetWindow(m_window);
     OnStatusArrival();
-    return TRUE;
+    // The view gave the focus to the default button (a hidden window none at all). TRUE
+    // would have the dialog manager move it to the first tab stop, the read-only detail
+    // text, where nothing is to be typed and only a caret would blink.
+    return FALSE;
 }
 
 bool CPwtDialog::IsPopupDue() const {
