@@ -305,11 +305,11 @@ class Bench:
     def handover(self):
         printer = "Bench Shown"
         _, first = self.show_pwtmon(printer)
-        times = {"ours": [], "base": [], "imports": []}
+        times = {"ours": [], "base": [], "imports": [], "spooler": []}
         try:
             for i in range(self.args.rounds + 1):
                 runs = [("ours", (PWTMON, "/P", printer)), ("base", ("bench_start.exe",)),
-                        ("imports", ("bench_imports.exe",))]
+                        ("imports", ("bench_imports.exe",)), ("spooler", ("bench_spooler.exe",))]
                 if i % 2:
                     runs.reverse()
                 for side, cmd in runs:
@@ -325,6 +325,10 @@ class Bench:
         self.row("handover", times["ours"], times["base"], "ms", 2.0, "bash scripts/bench.sh --only handover")
         # Not a target: how much of it is only the loading of pwtmon's system libraries.
         self.row("handover vs. a start with pwtmon's imports", times["ours"], times["imports"], "ms", None,
+                 "bash scripts/bench.sh --only handover")
+        # The spooler library stays among the libraries loaded at the start: the start
+        # sequence looks the printer up in the spooler before it knows whether to hand over.
+        self.row("handover vs. a start that loads the spooler library", times["ours"], times["spooler"], "ms", 2.0,
                  "bash scripts/bench.sh --only handover")
 
     def idle(self):
@@ -574,7 +578,8 @@ def main():
 
     with pwte2e.Test(name="bench", build=args.build) as t:
         t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
-                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe")
+                  "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe",
+                  "bench_spooler.exe")
         b = Bench(t, args)
         print("setting up the printers", flush=True)
         if only & {"start", "memory", "handover"}:
