@@ -99,12 +99,17 @@ void CloseModelWindows(const char* model) {
             // The table is anyone's to write: a slot that holds no window (or the handle
             // that addresses every top-level window) must not reach SendMessage.
             if (!w || !::IsWindow(ToWindow(w))) continue;
-            // A status window that only hides on WM_CLOSE would keep the program and the
-            // communication library in use after the driver is gone.
-            const UINT message = (w == r.statusWindow && endStatus) ? endStatus : WM_CLOSE;
             // A copy that hangs must not hold the uninstall for ever.
             DWORD_PTR result = 0;
-            ::SendMessageTimeoutA(ToWindow(w), message, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result);
+            // A status window that only hides on WM_CLOSE would keep the program and the
+            // communication library in use after the driver is gone: it is asked to end
+            // first, and answers 1 when it does. A window that does not know the request
+            // gets WM_CLOSE as before.
+            if (w == r.statusWindow && endStatus &&
+                ::SendMessageTimeoutA(ToWindow(w), endStatus, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result) &&
+                result == 1)
+                continue;
+            ::SendMessageTimeoutA(ToWindow(w), WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result);
         }
     }
 }

@@ -25,7 +25,8 @@ int RegisterInstance(const char* printer, const char* port, const char* user, co
 void RemoveInstance(HANDLE table, const char* printer, const char* port, const char* user, int kind);
 
 // Sends WM_CLOSE to the preferences dialog and the kind-3 window, and the uninstall's own
-// close request to the status window, of every record whose printer belongs to the model.
+// close request to the status window (WM_CLOSE when it does not answer it), of every
+// record whose printer belongs to the model.
 void CloseModelWindows(const char* model);
 
 // The uninstall's close request to a status window: unlike WM_CLOSE it ends the window

@@ -775,6 +775,8 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (message != 0 && message == UninstallCloseMessage()) {
             CTraceScope trace("UninstallClose");
             EndDialog(IDOK);
+            // Tells the uninstall that no WM_CLOSE is needed.
+            ::SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
             return 1;
         }
         return 0;
