@@ -6,10 +6,13 @@
 #include "about/VersionText.h"
 #include "comm/KxApiBinding.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DpiScale.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
+#include "window/Subclass.h"
 
 namespace {
 
@@ -59,6 +62,26 @@ CText GetFileProductVersion(const char* path) {
 }
 
 CAboutBox::CAboutBox(const CPrinterInfo* info, HWND owner) : CModelessDialog(IDD_ABOUTBOX, owner), m_info(info) {}
+
+CAboutBox::~CAboutBox() {
+    if (m_icon) ::DestroyIcon(m_icon);
+}
+
+// The template's icon comes at the system's icon size; the box shows the program icon at
+// 32 pixels grown with its own DPI.
+void CAboutBox::ShowProgramIcon() {
+    HWND control = ::GetDlgItem(GetWindow(), IDC_ABOUT_ICON);
+    HMODULE module = m_module ? m_module : LanguageModule();
+    if (!control || !module) return;
+    const int size = ScaleToDpi(32, GetWindowDpi(GetWindow()));
+    HICON icon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_PROGRAM), IMAGE_ICON, size, size, 0));
+    if (!icon) return;
+    // A template laid out in a narrow face can come out smaller than the icon at this DPI.
+    GrowAboutCentre(control, size, size);
+    ::SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (m_icon) ::DestroyIcon(m_icon);
+    m_icon = icon;
+}
 
 CText CAboutBox::GetVersionString(const void* record, int size) {
     CTraceScope trace("CAboutBox::GetVersionString");
@@ -129,6 +152,7 @@ BOOL CAboutBox::OnInitDialog() {
     }
     if (driverName[0] && GetProgramPath(path, "Q_SRCV", driverName, model))
         ShowVersion(m_versionControls[4], GetFileProductVersion(path));
+    ShowProgramIcon();
     ::ShowWindow(GetWindow(), SW_SHOW);
     return TRUE;
 }

@@ -12,6 +12,7 @@ and peak memory are read from outside, from /proc of the Wine process of each pr
 import argparse
 import json
 import os
+import re
 import socket
 import statistics
 import subprocess
@@ -26,11 +27,15 @@ import pwte2e  # noqa: E402
 MODEL = "BENCH1"
 INSTALL = "C:\\KARVO\\%s" % MODEL
 PWTMON = INSTALL + "\\pwtmon.exe"
+PWTTRAY = INSTALL + "\\pwttray.exe"
+TRAY_JOURNAL = INSTALL + "\\pwttray.log"
+TRAY_COUNTS = (1, 10, 50)
 LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "server", "lifetime", "reaction", "scale", "trace", "decode")
+FIGURES = ("start", "memory", "handover", "idle", "server", "lifetime", "reaction", "scale", "tray", "trace",
+           "decode", "ipp", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -123,6 +128,16 @@ def check_process(proc, exe):
     if exe.lower() not in cmdline:
         raise pwte2e.Failure("process %d is not %s: %r" % (proc.pid, exe, cmdline))
     return proc
+
+
+def proportional_mb(pid):
+    """The process's share of the memory it maps (PSS): pages it shares with other processes,
+    such as Wine's libraries, count in part."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1]) / 1024.0
+    raise RuntimeError("no Pss for %d" % pid)
 
 
 def peak_resident_mb(pid):
@@ -521,6 +536,139 @@ class Bench:
             self.row("scale memory, %d copies (per copy)" % n, per_copy, mem[1], "MB", 1.1,
                      "bash scripts/bench.sh --only scale", ratio=ratio)
 
+    # the status icon program -----------------------------------------------------------------
+    def tray_printers(self):
+        """TRAY_COUNTS[-1] printers on one simulator, each behind a relay of its own that notes
+        its polls, with settings keys that do not ask for the icon yet; and a printer for
+        bench_poller beside them."""
+        sim = self.t.start_simulator(MODEL, label="sim-tray")
+        sim.control(READY[0] + " toner=80")
+        self.tray_relays = {}
+        for k in range(1, TRAY_COUNTS[-1] + 1):
+            name = "Bench Tray %02d" % k
+            relay = Relay(sim.tcp_port)
+            self.t.install(MODEL, name, "BARS1:", endpoint="127.0.0.1:%d" % relay.port, local_timer=1)
+            key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget\\P%016d" % (900 + k)
+            self.t.reg_set(key, "Name", name)
+            self.t.reg_set(key, "TrayIconEnable", 0)
+            self.tray_relays[name] = (key, relay)
+        if "Bench Poller" not in self.sims:
+            self.printer("Bench Poller")
+
+    def tray_pids(self):
+        """Unix pids of the icon program and its watchers in the bench's prefix."""
+        prefix = ("WINEPREFIX=" + self.t.prefix).encode()
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    if b"pwttray.exe" not in f.read().lower():
+                        continue
+                # Other tests on the machine run the program too, in prefixes of their own.
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if prefix not in f.read().split(b"\0"):
+                        continue
+                pids.append(int(entry))
+            except OSError:
+                pass
+        return pids
+
+    def _same_pids_for(self, seconds):
+        first = sorted(self.tray_pids())
+        time.sleep(seconds)
+        return sorted(self.tray_pids()) == first
+
+    def tray(self):
+        """CPU per watched printer beside bench_poller, then 1, 10 and 50 printers: CPU per
+        printer, the worst lateness of a poll and the memory of all the processes."""
+        seconds = self.args.scale_seconds
+        journal = lambda: self.t.read_text(TRAY_JOURNAL) or ""
+        cpu = {n: [] for n in TRAY_COUNTS}
+        mem = {n: [] for n in TRAY_COUNTS}
+        pss = {n: [] for n in TRAY_COUNTS}
+        late = {n: [] for n in TRAY_COUNTS}
+        poller = []
+        for i in range(self.args.idle_rounds):
+            counts = TRAY_COUNTS if i % 2 == 0 else tuple(reversed(TRAY_COUNTS))
+            first = "Bench Tray 01"
+            self.t.reg_set(self.tray_relays[first][0], "TrayIconEnable", 1)
+            before = len(journal())
+            proc = self.t.start(PWTTRAY, "/P", first)
+            self.t.wait_until(lambda: 'icon-add "%s"' % first in journal()[before:], timeout=60,
+                              what="the icon program watching %s" % first)
+            check_process(proc, "pwttray.exe")
+            for n in counts:
+                for k, (name, (key, _)) in enumerate(sorted(self.tray_relays.items()), 1):
+                    self.t.reg_set(key, "TrayIconEnable", 1 if k <= n else 0)
+                self.t.wait_until(lambda: len(set(re.findall(r'status "(Bench Tray \d+)" number=1000',
+                                                              journal()))) >= n and
+                                  len(self.tray_pids()) == n + 1, timeout=180, interval=1,
+                                  what="%d printers watched" % n)
+                # Watchers of printers switched off end one after another: measure once the
+                # set of processes holds still.
+                self.t.wait_until(lambda: self._same_pids_for(2.0), timeout=120, interval=0.1,
+                                  what="the icon program's processes settled")
+                time.sleep(self.args.settle)
+                side = self.t.start("bench_poller.exe", "Bench Poller", "1") if n == 1 else None
+                if side:
+                    check_process(side, "bench_poller.exe")
+                    time.sleep(self.args.settle)
+                pids = self.tray_pids()
+                meter = CpuMeter(pids + ([side.pid] if side else []))
+                started = time.time()
+                time.sleep(seconds)
+                gone = [p for p in pids if not os.path.exists("/proc/%d/task" % p)]
+                if gone:
+                    raise pwte2e.Failure("icon program processes %s ended during the measurement; journal:\n%s" % (
+                        gone, "\n".join(journal().splitlines()[-30:])))
+                used = meter.stop()
+                now = self.tray_pids()
+                if sorted(now) != sorted(pids) or not proc.running():
+                    raise pwte2e.Failure("the icon program's processes changed during the measurement (%s, then %s); "
+                                         "journal:\n%s" % (sorted(pids), sorted(now),
+                                                            "\n".join(journal().splitlines()[-40:])))
+                cpu[n].append(sum(used[:len(pids)]) / n)
+                if side:
+                    poller.append(used[-1])
+                    side.kill()
+                mem[n].append(sum(peak_resident_mb(p) for p in pids))
+                pss[n].append(sum(proportional_mb(p) for p in pids))
+                worst = 0.0
+                for k in range(1, n + 1):
+                    relay = self.tray_relays["Bench Tray %02d" % k][1]
+                    polls = []
+                    for r in relay.replies_since(started):
+                        if not polls or r - polls[-1] > 0.2:
+                            polls.append(r)
+                    gaps = [b - a - 1.0 for a, b in zip(polls, polls[1:])]
+                    if len(polls) < seconds // 2:
+                        raise pwte2e.Failure("Bench Tray %02d was polled %d times in %d s" % (k, len(polls), seconds))
+                    worst = max([worst] + gaps)
+                late[n].append(worst * 1000)
+                print("    %2d printers: %.0f ms CPU per printer in %d s, %.1f MB (%.1f MB proportional), "
+                      "worst lateness %.0f ms%s" % (n, cpu[n][-1], seconds, mem[n][-1], pss[n][-1], late[n][-1],
+                    (", poller %.0f ms" % poller[-1]) if side else ""), flush=True)
+            # Every icon switched off: the program ends by itself, its watchers with it.
+            for key, _ in self.tray_relays.values():
+                self.t.reg_set(key, "TrayIconEnable", 0)
+            proc.wait(timeout=60)
+            self.t.wait_until(lambda: not self.tray_pids(), timeout=30, what="the watchers gone")
+        unit = "ms CPU/%ds" % seconds
+        self.row("tray idle CPU per printer", cpu[1], poller, unit, 1.2, "bash scripts/bench.sh --only tray")
+        for n in TRAY_COUNTS[1:]:
+            self.row("tray CPU per printer, %d printers" % n, cpu[n], cpu[1], unit, 1.1,
+                     "bash scripts/bench.sh --only tray")
+        for n in TRAY_COUNTS:
+            self.row("tray worst poll lateness, %d printers" % n, late[n], [1000.0], "ms", None,
+                     "bash scripts/bench.sh --only tray", ratio=statistics.median(late[n]) / 1000.0,
+                     note="lateness over a 1 s interval")
+            self.row("tray memory, %d printers" % n, mem[n], mem[1], "MB", None, "bash scripts/bench.sh --only tray",
+                     note="peak resident sets, summed")
+            self.row("tray proportional memory, %d printers" % n, pss[n], pss[1], "MB", None,
+                     "bash scripts/bench.sh --only tray")
+
     def trace(self):
         ours, base = [], []
         for _ in range(self.args.rounds):
@@ -529,6 +677,42 @@ class Bench:
             ours.append(scope)
             base.append(empty)
         self.row("trace off", ours, base, "ns/call", 2.0, "bash scripts/bench.sh --only trace")
+
+    def polls_cpu(self, printer, count):
+        """Milliseconds of CPU per status poll of bench_polls.exe, measured from outside
+        around COUNT polls of an open, warm channel."""
+        cmd = ["wine", os.path.join(self.t.bin, "bench_polls.exe"), printer, str(count)]
+        p = subprocess.Popen(cmd, env=self.t.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, cwd=self.t.drive_c)
+        try:
+            if p.stdout.readline().strip() != b"ready":
+                raise pwte2e.Failure("bench_polls for %s did not start (%s)" % (printer, p.poll()))
+            check_process(p, "bench_polls.exe")
+            meter = CpuMeter([p.pid])
+            p.stdin.write(b"go\n")
+            p.stdin.flush()
+            done = p.stdout.readline().split()
+            used = meter.stop()[0]
+            if len(done) != 2 or int(done[1]) != count:
+                raise pwte2e.Failure("bench_polls for %s: %r of %d polls answered" % (printer, done, count))
+            return used / count
+        finally:
+            p.stdin.close()
+            p.wait(timeout=30)
+
+    def ipp(self):
+        """One poll of an IPP printer (ippeveprinter: Get-Printer-Attributes, no job)
+        against one poll of the simulated printer's own protocol, in alternation."""
+        count = 200
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            order = [("ipp", "Bench IPP"), ("native", "Bench Native")]
+            if i % 2:
+                order.reverse()
+            for kind, printer in order:
+                (ours if kind == "ipp" else base).append(self.polls_cpu(printer, count))
+        self.row("IPP poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only ipp")
 
     def decode(self):
         exe = os.path.join(self.args.native, "bench_decode")
@@ -541,6 +725,19 @@ class Bench:
         # A rate: the ratio is baseline over ours, how many times longer a decode takes.
         self.row("decode (native)", ours, base, "M replies/s", None, "bash scripts/bench.sh --only decode",
                  ratio=statistics.median(base) / statistics.median(ours))
+
+    def snmp(self):
+        """One poll of a printer over the standard Printer MIB (net-snmp's agent, the
+        printer's objects as the end-to-end test has them) against one poll of the
+        printer's own protocol (the simulator), in alternation."""
+        count = self.args.polls
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            sides = [(ours, "Bench MIB"), (base, "Bench Native")]
+            for samples, printer in (sides if i % 2 == 0 else reversed(sides)):
+                samples.append(self.polls_cpu(printer, count))
+        self.row("Printer MIB poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
+                 "bash scripts/bench.sh --only snmp")
 
 
 def _num(v):
@@ -570,6 +767,7 @@ def main():
     p.add_argument("--settle", type=float, default=2.0, help="seconds a program runs before it is measured")
     p.add_argument("--server-seconds", type=int, default=30, help="seconds of each side alone (server)")
     p.add_argument("--trips-seconds", type=int, default=10, help="seconds of counting server requests")
+    p.add_argument("--polls", type=int, default=200, help="polls per sample of the snmp figure")
     p.add_argument("--json", help="also write the rows here")
     args = p.parse_args()
     only = set(args.only or FIGURES)
@@ -579,7 +777,7 @@ def main():
     with pwte2e.Test(name="bench", build=args.build) as t:
         t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
                   "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe",
-                  "bench_spooler.exe")
+                  "bench_spooler.exe", "pwttray.exe")
         b = Bench(t, args)
         print("setting up the printers", flush=True)
         if only & {"start", "memory", "handover"}:
@@ -592,11 +790,25 @@ def main():
             b.printer("Bench Poller")
         if "reaction" in only:
             b.printer("Bench Reaction", relay=True)
+        if "tray" in only:
+            b.tray_printers()
         if "scale" in only:
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
+        if only & {"ipp", "snmp"}:
+            t.require("bench_polls.exe")
+            b.printer("Bench Native")
+        if "snmp" in only:
+            # A model of its own: the simulator's model has the SnmpCommunity of its commands.
+            agent = t.start_snmpd(pwte2e.printer_mib_objects("KARVO BENCHMIB"))
+            t.install("BENCHMIB", "Bench MIB", "MIB1:", endpoint=agent.endpoint, network_timer=1)
+        if "ipp" in only:
+            ipp = t.start_ipp_printer(MODEL)
+            t.install(MODEL, "Bench IPP", "IPPB:", endpoint=ipp.endpoint, local_timer=1)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
-                           ("server", b.idle_one_by_one), ("lifetime", b.lifetime), ("reaction", b.reaction), ("scale", b.scale), ("trace", b.trace), ("decode", b.decode)):
+                           ("server", b.idle_one_by_one), ("lifetime", b.lifetime), ("reaction", b.reaction),
+                           ("scale", b.scale), ("tray", b.tray), ("trace", b.trace), ("decode", b.decode), ("ipp", b.ipp),
+                           ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "comm/Ber.h"
+#include "wire/Ber.h"
 #include "comm/ControlPacket.h"
 
 namespace {

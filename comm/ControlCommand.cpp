@@ -1,5 +1,6 @@
 #include "comm/ControlCommand.h"
 
+#include <cstring>
 #include <vector>
 
 #include "comm/ControlPacket.h"
@@ -19,23 +20,48 @@ void SendBytes(CKxApiClient& client, int handle, const std::vector<uint8_t>& byt
 
 }  // namespace
 
-std::string GetSnmpCommunity() {
-    char value[256] = "";
+bool ReadSnmpCommunity(std::string* community) {
+    CTraceScope trace("ReadSnmpCommunity");
+    community->assign(kDefaultCommunity);
     char keyPath[MAX_PATH] = "";
-    if (GetPrinterDriverKey(GetPrinterInfo(), keyPath, sizeof keyPath)) {
-        CRegistryKey key;
-        if (key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ)) key.GetText("SnmpCommunity", "", value, sizeof value);
+    if (!GetPrinterDriverKey(GetPrinterInfo(), keyPath, sizeof keyPath)) return true;
+    CRegistryKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, keyPath, false, KEY_READ)) return true;
+    DWORD type = 0, size = 0;
+    LONG rc = ::RegQueryValueExA(key.Get(), "SnmpCommunity", nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    // A value that is there but cannot be used must not turn into the built-in community:
+    // the printer would be sent a credential nobody configured for it.
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        trace.Write("SnmpCommunity of the driver key is not a readable text: no SNMP command is sent\n");
+        return false;
     }
-    return value[0] ? std::string(value) : std::string(kDefaultCommunity);
+    std::vector<char> text(size + 1, '\0');
+    DWORD got = size;
+    if (::RegQueryValueExA(key.Get(), "SnmpCommunity", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) !=
+        ERROR_SUCCESS) {
+        trace.Write("SnmpCommunity of the driver key cannot be read: no SNMP command is sent\n");
+        return false;
+    }
+    const size_t length = std::strlen(text.data());
+    if (length > SNMP_COMMUNITY_MAX) {
+        trace.Write("SnmpCommunity of the driver key is %u bytes, more than %d: no SNMP command is sent\n",
+                    static_cast<unsigned>(length), SNMP_COMMUNITY_MAX);
+        return false;
+    }
+    if (length > 0) community->assign(text.data(), length);
+    return true;
 }
 
 int StatusControlDirect(int handle, BYTE code, BYTE id) {
     CTraceScope trace("StatusControlDirect()");
     trace.Write("Command : %d\n", code);
     trace.Write("ID      : %d\n", id);
+    std::string community;
+    if (!ReadSnmpCommunity(&community)) return 0;
     CKxApiClient client;
     if (!client.IsUsable()) return 1;
-    SendBytes(client, handle, SnmpCommandRequest(GetSnmpCommunity(), code, id));
+    SendBytes(client, handle, SnmpCommandRequest(community, code, id));
     return 1;
 }
 

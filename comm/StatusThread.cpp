@@ -334,22 +334,23 @@ int CStatusThread::CheckFinish(DWORD ms) {
     int result = 0;
     for (;;) {
         trace.Write("Wait in\n");
-        DWORD w = WAIT_TIMEOUT;
-        if (m_wake.IsValid()) w = ::WaitForSingleObject(m_wake.Get(), ms);
+        if (m_wake.IsValid()) ::WaitForSingleObject(m_wake.Get(), ms);
         else ::Sleep(ms);
+        // The stop flag is read, and the wake event reset, under one holding of the lock: a
+        // stop that comes between the two would have its signal wiped and be lost for good.
+        // A stop set while the wait timed out counts as well: it only comes sooner.
+        int command = 0;
         {
             CLock lock(m_lock);
-            result = w == WAIT_OBJECT_0 ? m_stop : 0;
+            result = m_stop;
+            if (result != 1 && ms != 0) {
+                ::ResetEvent(m_wake.Get());
+                command = m_pendingCommand;
+                m_pendingCommand = 0;
+            }
         }
         trace.Write("Wait out\n");
         if (result == 1 || ms == 0) break;
-        int command;
-        {
-            CLock lock(m_lock);
-            ::ResetEvent(m_wake.Get());
-            command = m_pendingCommand;
-            m_pendingCommand = 0;
-        }
         trace.Write("ctr cmd : %d\n", command);
         if (command != THREAD_CMD_RESTART_WAIT) break;
     }

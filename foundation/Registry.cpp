@@ -92,23 +92,24 @@ bool CRegistryKey::DeleteValue(const char* name) {
 int DeleteKeyTree(HKEY root, const char* path) {
     if (!path || !*path) return -1;
     HKEY key;
-    if (::RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return -1;
+    // Read access is all the walk needs; the delete opens the key on its own, so a key that
+    // may be read but not deleted is told apart from one that is not there.
+    if (::RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
     char sub[256];
-    // Always the first subkey: each deletion shifts the rest down. A subkey that cannot be
-    // deleted stops the loop instead of spinning on it.
-    for (;;) {
+    // Each deletion shifts the rest down, so the index moves on only past a subkey that
+    // stayed: every turn removes a key or passes one, and the walk ends.
+    int result = 0;
+    for (DWORD index = 0;;) {
         DWORD len = sizeof sub;
-        if (::RegEnumKeyExA(key, 0, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (::RegEnumKeyExA(key, index, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         char child[1024];
         std::snprintf(child, sizeof child, "%s\\%s", path, sub);
-        if (DeleteKeyTree(root, child) != 0) break;
-        HKEY still;
-        if (::RegOpenKeyExA(root, child, 0, KEY_READ, &still) == ERROR_SUCCESS) {
-            ::RegCloseKey(still);
-            break;
+        if (DeleteKeyTree(root, child) != 0) {
+            result = -2;
+            ++index;
         }
     }
     ::RegCloseKey(key);
-    ::RegDeleteKeyA(root, path);
-    return 0;
+    if (::RegDeleteKeyA(root, path) != ERROR_SUCCESS) result = -2;
+    return result;
 }

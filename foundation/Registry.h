@@ -36,5 +36,6 @@ private:
 };
 
 // Deletes a key and every key below it, depth first (RegDeleteKeyA removes only keys
-// without subkeys). 0 on success, -1 if the key cannot be opened.
+// without subkeys). 0 on success, -1 if the key cannot be opened, -2 if it or a key below
+// it stayed (what could be deleted is gone).
 int DeleteKeyTree(HKEY root, const char* path);

@@ -117,7 +117,9 @@ int PruneMonitoredPrinters(CPrinterPresence& presence) {
             char name[MAX_PATH] = "";
             if (entry.Open(HKEY_CURRENT_USER, path, false, 0)) entry.GetText("Name", "", name, sizeof name);
             entry.Close();
-            if (!name[0] && DeleteKeyTree(HKEY_CURRENT_USER, path) == 0) continue;  // same index again
+            // A deleted entry lets the next one move into its index; one that stayed is
+            // passed, so every turn removes or passes an entry.
+            if (!name[0] && DeleteKeyTree(HKEY_CURRENT_USER, path) == 0) continue;
             ++index;
         }
     } else {

@@ -20,6 +20,10 @@ private:
     HANDLE m_h = nullptr;
 };
 
+BOOL SpoolerFirstJob(HANDLE printer, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumJobsA(printer, 0, 1, 2, buffer, size, needed, returned);
+}
+
 class CSystemSpoolerQueue : public CSpoolerQueue {
 public:
     bool GetStatusWord(const char* printer, DWORD* status) override {
@@ -37,26 +41,7 @@ public:
     FirstJob ReadFirstJob(const char* printer, DWORD* returned, std::string* document) override {
         CPrinterHandle h(printer);
         if (!h.Get()) return JobCannotOpen;
-        DWORD need = 0, count = 0;
-        // An error left over from an earlier call must not decide the answer; a spooler
-        // that fails without naming an error (Wine's stub) has no job to show either.
-        ::SetLastError(ERROR_SUCCESS);
-        if (::EnumJobsA(h.Get(), 0, 1, 2, nullptr, 0, &need, &count)) return JobQueueEmpty;
-        if (need == 0) {
-            const DWORD error = ::GetLastError();
-            return error == ERROR_INSUFFICIENT_BUFFER || error == ERROR_SUCCESS ? JobQueueEmpty : JobQueryFailed;
-        }
-        std::vector<BYTE> buf;
-        try {
-            buf.resize(need);
-        } catch (...) {
-            return JobUnreadable;
-        }
-        if (!::EnumJobsA(h.Get(), 0, 1, 2, buf.data(), need, &need, &count)) return JobUnreadable;
-        *returned = count;
-        const auto* job = reinterpret_cast<const JOB_INFO_2A*>(buf.data());
-        document->assign(count > 0 && job->pDocument ? job->pDocument : "");
-        return JobFound;
+        return ::ReadFirstJob(h.Get(), SpoolerFirstJob, returned, document);
     }
 
     bool IsNtPlatform() override {
@@ -67,6 +52,32 @@ public:
 };
 
 }  // namespace
+
+CSpoolerQueue::FirstJob ReadFirstJob(HANDLE printer, EnumFirstJobFn enumJobs, DWORD* returned,
+                                     std::string* document) {
+    DWORD need = 0, count = 0;
+    // An error left over from an earlier call must not decide the answer.
+    ::SetLastError(ERROR_SUCCESS);
+    if (enumJobs(printer, nullptr, 0, &need, &count)) return CSpoolerQueue::JobQueueEmpty;
+    if (need == 0) {
+        // Only a short buffer means "nothing to fetch". Any other failure, also one that
+        // names no error (Wine's, for every queue), leaves the queue unread: the monitor
+        // then keeps watching rather than leave a waiting job alone.
+        return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? CSpoolerQueue::JobQueueEmpty
+                                                             : CSpoolerQueue::JobQueryFailed;
+    }
+    std::vector<BYTE> buf;
+    try {
+        buf.resize(need);
+    } catch (...) {
+        return CSpoolerQueue::JobUnreadable;
+    }
+    if (!enumJobs(printer, buf.data(), need, &need, &count)) return CSpoolerQueue::JobUnreadable;
+    *returned = count;
+    const auto* job = reinterpret_cast<const JOB_INFO_2A*>(buf.data());
+    document->assign(count > 0 && job->pDocument ? job->pDocument : "");
+    return CSpoolerQueue::JobFound;
+}
 
 CSpoolerQueue& SystemSpoolerQueue() {
     static CSystemSpoolerQueue queue;

@@ -15,8 +15,8 @@ public:
 
     enum FirstJob {
         JobCannotOpen,   // the printer cannot be opened
-        JobQueueEmpty,   // no job (also: the queue reports no size, as an empty one does)
-        JobQueryFailed,  // the size query failed for another reason
+        JobQueueEmpty,   // no job: the query succeeds, or fails only for the missing buffer
+        JobQueryFailed,  // the queue cannot be read (no rights, a stopped spooler)
         JobUnreadable,   // a job is there but could not be read
         JobFound,        // *returned and *document describe the first job
     };
@@ -28,3 +28,10 @@ public:
 
 // The spooler of this computer.
 CSpoolerQueue& SystemSpoolerQueue();
+
+// One query for the first job of an open printer at level 2 (EnumJobsA's contract): a
+// null buffer asks for the size. The spooler's own, or a test's.
+using EnumFirstJobFn = BOOL (*)(HANDLE printer, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
+// The first job of an open printer as the background monitor reads it.
+CSpoolerQueue::FirstJob ReadFirstJob(HANDLE printer, EnumFirstJobFn enumJobs, DWORD* returned,
+                                     std::string* document);

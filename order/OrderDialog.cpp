@@ -9,9 +9,11 @@
 
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DpiScale.h"
 #include "foundation/Registry.h"
 #include "foundation/Text.h"
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "order/FitText.h"
 #include "order/UninstallWatcher.h"
 #include "resources/pwtres.h"
@@ -45,7 +47,7 @@ void FitButtonText(HWND control) {
     ::GetWindowTextA(control, caption, sizeof caption);
     RECT client;
     if (!::GetClientRect(control, &client)) return;
-    const int width = (client.right - client.left) - 2 * ::GetSystemMetrics(SM_CXEDGE);
+    const int width = (client.right - client.left) - 2 * GetSystemMetricForDpi(SM_CXEDGE, GetWindowDpi(control));
     HDC dc = ::GetDC(control);
     if (!dc) return;
     HFONT font = reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0));
@@ -247,7 +249,9 @@ void COrderDialog::FillList() {
     // Sized to the names, but never narrower than its title: with few or short names (or
     // none) the title would be cut or vanish.
     ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE);
-    const int titleWidth = ListView_GetStringWidth(list, titles[0].c_str()) + 2 * ::GetSystemMetrics(SM_CXEDGE) + 12;
+    const int dpi = GetWindowDpi(list);
+    const int titleWidth = ListView_GetStringWidth(list, titles[0].c_str()) +
+                           2 * GetSystemMetricForDpi(SM_CXEDGE, dpi) + ScaleToDpi(12, dpi);
     if (ListView_GetColumnWidth(list, 1) < titleWidth) ListView_SetColumnWidth(list, 1, titleWidth);
     ListView_SetColumnWidth(list, 2, LVSCW_AUTOSIZE_USEHEADER);
 }

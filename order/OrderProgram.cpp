@@ -15,6 +15,11 @@
 #include "order/UninstallWatcher.h"
 
 int RunOrderProgram(const char* commandLine) {
+    // The ordering program ends silently in most of its ways out (no language module, no
+    // order places, pop-up switched off, a dialog already open, an uninstall signal): the
+    // trace is the only place a support engineer can see which one it took when a user
+    // says the order window never came. It writes only when the "log" value is set, to
+    // the same file as the status window that started it, so both read as one story.
     ApplyTraceMaskSetting(true);
     CTraceScope trace("RunOrderProgram");
     CCommandLine options(CommandLineDialect::Order);

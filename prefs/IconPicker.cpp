@@ -1,12 +1,14 @@
 #include "prefs/IconPicker.h"
 
+#include "foundation/DpiScale.h"
+#include "foundation/WindowDpi.h"
 #include "prefs/IconPickerLayout.h"
 #include "resources/pwtres.h"
 
 namespace {
 const char kPickerProp[] = "PwtIconPicker";
 const int kIconIds[] = {IDI_TRAY_0, IDI_TRAY_1, IDI_TRAY_2};
-const int kIconSize = 32;
+const int kIconSize = 32;  // at 96 DPI
 
 class CBrush {
 public:
@@ -54,11 +56,11 @@ bool CIconPicker::SetUp(HMODULE module) {
     ::SetWindowLongPtrA(m_window, GWL_STYLE, style);
 
     DestroyImages();
-    m_images = ::ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 5, 1);
+    const int size = ScaleToDpi(kIconSize, GetWindowDpi(m_window));
+    m_images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 5, 1);
     if (m_images) {
         for (int id : kIconIds) {
-            HICON icon = static_cast<HICON>(
-                ::LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, kIconSize, kIconSize, 0));
+            HICON icon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0));
             if (!icon) continue;
             ::ImageList_AddIcon(m_images, icon);
             ::DestroyIcon(icon);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <new>
 
+#include "foundation/DpiScale.h"
 #include "foundation/Registry.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "status/NotifyItems.h"
 
@@ -105,8 +107,13 @@ bool CNotifyList::SetUp(HWND control, HMODULE module) {
     ::SetWindowLongPtrA(control, GWL_STYLE, style);
 
     DestroyImages();
-    m_images = ::ImageList_LoadImageA(module, MAKEINTRESOURCEA(IDB_NOTIFY_STATES), 16, 1, RGB(0, 0, 128),
-                                      IMAGE_BITMAP, 0);
+    // The art set of the window's DPI, whose images are 16 pixels wide at 100 %.
+    const int dpi = GetWindowDpi(control);
+    m_images = ::ImageList_LoadImageA(module, MAKEINTRESOURCEA(BitmapIdForDpi(IDB_NOTIFY_STATES, dpi)),
+                                      16 * ArtScaleForDpi(dpi) / 100, 1, RGB(0, 0, 128), IMAGE_BITMAP, 0);
+    if (!m_images)
+        m_images = ::ImageList_LoadImageA(module, MAKEINTRESOURCEA(IDB_NOTIFY_STATES), 16, 1, RGB(0, 0, 128),
+                                          IMAGE_BITMAP, 0);
     if (m_images) ListView_SetImageList(control, m_images, LVSIL_SMALL);
 
     const unsigned titles[] = {IDS_NOTIFY_COL_ITEM, IDS_NOTIFY_COL_CHOICE};

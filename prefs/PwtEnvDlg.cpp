@@ -8,8 +8,10 @@
 
 #include "comm/KxApiTypes.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DpiScale.h"
 #include "foundation/Registry.h"
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "monitor/Environment.h"
 #include "monitor/InstanceRecord.h"
 #include "monitor/InstanceTable.h"
@@ -59,8 +61,9 @@ void MoveUp(HWND dialog, HWND control, int by) {
     ::SetWindowPos(control, nullptr, r.left, r.top - by, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HICON LoadSmallIcon(HMODULE module, int id) {
-    return static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+HICON LoadSmallIcon(HMODULE module, int id, int dpi) {
+    const int size = ScaleToDpi(16, dpi);
+    return static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0));
 }
 
 // Settings that the user's key lacks come from the model's section of the profile and are
@@ -316,18 +319,19 @@ BOOL CPwtEnvDlg::OnInitDialog() {
     ::EnableWindow(m_picker.GetWindow(), m_trayIconEnable == 1);
     SetCheckBoxes();
     m_picker.SetUp(m_resourceModule);
+    // The pictures of the notification area are 88 x 30 and the group icons 16 pixels at
+    // 96 DPI; they grow with the window's DPI.
+    const int dpi = GetWindowDpi(m_window);
     const int bitmapIds[4] = {IDB_TRAY_0, IDB_TRAY_1, IDB_TRAY_2, IDB_TRAY_NONE};
-    for (int i = 0; i < 4; ++i)
-        m_bitmaps[i] = static_cast<HBITMAP>(
-            ::LoadImageA(m_resourceModule, MAKEINTRESOURCEA(bitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    for (int i = 0; i < 4; ++i) m_bitmaps[i] = LoadBitmapForDpi(m_resourceModule, bitmapIds[i], dpi, 88, 30, true);
     ShowTrayPicture();
 
-    if ((m_icons[0] = LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP)))
+    if ((m_icons[0] = LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP, dpi)))
         ::SendDlgItemMessageA(m_window, IDC_TRAY_GROUP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[0]), 0);
     if (m_noSound) {
         HideControl(m_window, IDC_SOUND_CHECK);
         HideControl(m_window, IDC_SOUND_ICON);
-    } else if ((m_icons[1] = LoadSmallIcon(m_resourceModule, IDI_SOUND))) {
+    } else if ((m_icons[1] = LoadSmallIcon(m_resourceModule, IDI_SOUND, dpi))) {
         ::SendDlgItemMessageA(m_window, IDC_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[1]), 0);
     }
 

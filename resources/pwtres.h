@@ -193,6 +193,12 @@
 #define IDS_ACC_ICON_PAPER          1909
 #define IDS_ACC_ICON_ATTENTION      1910
 
+/* The status icon program's menu. */
+#define IDS_TRAY_MENU_SHOW          1950
+#define IDS_TRAY_MENU_PREFS         1951
+#define IDS_TRAY_MENU_ORDER         1952
+#define IDS_TRAY_MENU_EXIT          1953
+
 /* Ordering program */
 #define IDS_ORDER_CONFIRM_CAPTION   1800
 #define IDS_ORDER_CONFIRM_TEXT      1801
@@ -222,12 +228,13 @@
 #define IDS_ITEM_COMM_ERROR         3000 /* item 11 */
 #define IDS_ITEM_STATUS_CHECK       3001 /* item 14 */
 #define IDS_ITEM_PAPER              3002 /* item 4 */
-#define IDS_ITEM_DRUM_LOW           3003 /* item 7 */
-#define IDS_ITEM_TONER_LOW          3004 /* item 9 */
+#define IDS_ITEM_TONER_LOW          3003 /* item 7: condition bit 6, the toner */
+#define IDS_ITEM_SUPPLIES_END       3004 /* item 9: bit 0 (second consumable) and bit 14 (toner nearly empty) */
 
-/* Entries of the consumables-low detail list */
-#define IDS_LOW_TONER               3010 /* condition bit 0 */
-#define IDS_LOW_DRUM                3011 /* condition bit 6 */
+/* Entries of the consumables-low detail list, named as the display rule shows them:
+ * bit 0 paints the second consumable's bar red, bit 6 blinks the toner icon. */
+#define IDS_LOW_SECOND              3010 /* condition bit 0 */
+#define IDS_LOW_TONER               3011 /* condition bit 6 */
 
 /* Status messages and detail texts: the message of a status record is
  * IDS_MSG_FIRST + n, its detail text IDS_DETAIL_FIRST + n. */
@@ -248,6 +255,11 @@
 #define IDB_PRINTER_NORMAL          5000
 #define IDB_PRINTER_ERROR           5001
 #define IDB_PRINTER_WARNING         5002
+/* Every bitmap also comes drawn for 150 % and 200 % screens, under its number plus
+ * these offsets (the printer at 150 % is bitmap 15000). Icons need no numbers of their
+ * own: each icon holds all its sizes. */
+#define IDB_OFFSET_150              10000
+#define IDB_OFFSET_200              20000
 
 /* ------------------------------------------------------------------ */
 /* Icons                                                                */

@@ -4,11 +4,11 @@
 # server stays up throughout) and prints one table of medians and ratios.
 # Usage: scripts/bench.sh [--only FIGURE]... [--rounds N] [--idle-rounds N]
 #                         [--idle-seconds S] [--scale-seconds S] [--json FILE]
-# FIGURE: start memory handover idle reaction scale trace decode. BUILD as for test.sh.
+# FIGURE: start memory handover idle reaction scale tray trace decode ipp snmp. BUILD as for test.sh.
 source "$(dirname "$0")/common.sh"
 # The harness ends what it started; the shared cleanup would also end the servers of
-# tests that run meanwhile in the same build.
-trap - EXIT
+# tests that run meanwhile in the same build. Only the system daemons of the IPP figure go.
+trap pwt_stop_system_daemons EXIT
 pwt_build >/dev/null
 cmake -S "$ROOT/bench/native" -B "$BUILD/bench/native" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Release >/dev/null

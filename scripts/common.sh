@@ -4,6 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
+source "$ROOT/scripts/wine-prefix.sh"
 
 pwt_build() {
   bash "$ROOT/scripts/install-deps.sh"
@@ -34,10 +35,25 @@ pwt_wine_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null
+  pwt_wine_fonts
   wineserver -p >/dev/null 2>&1 </dev/null || true
 }
 
+# The system D-Bus and Avahi daemons that the IPP tests started for this run (the harness
+# notes their PIDs); daemons that were running before are left alone.
+pwt_stop_system_daemons() {
+  local f="$BUILD/wine/system-daemons.pids" pid
+  [ -f "$f" ] || return 0
+  while read -r pid; do
+    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
+      dbus-daemon|avahi-daemon*) kill "$pid" 2>/dev/null || true ;;
+    esac
+  done < "$f"
+  rm -f "$f"
+}
+
 pwt_cleanup() {
+  pwt_stop_system_daemons
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
   # End-to-end tests make prefixes of their own under the build tree.
   if [ -d "$BUILD/wine" ]; then

@@ -3,7 +3,10 @@
 
 Run by scripts/demo.sh, which builds the tree, provides a display and a Wine prefix. The
 printer goes through a few states; a screenshot of the desktop is written after each one
-to build/artifacts/demo-*.png. With --interactive the window stays until it is closed.
+to build/artifacts/demo-*.png, followed by the pop-up of a print job's monitor, the about
+box, the preferences and the ordering dialog. With --interactive the window stays until
+it is closed. --lang en|de|ja runs it as an English, German or Japanese user (Japanese:
+code page 932, the Japanese module); the screenshots are then demo-LANG-*.png.
 """
 import argparse
 import os
@@ -15,6 +18,14 @@ import time
 MODEL = "LX-10"
 PRINTER = "Office Laser"
 PORT = "BARS1:"
+IDM_ABOUTBOX = 912
+
+
+def probe(bindir, *args, timeout=60):
+    """pwtprobe.exe: finds windows and presses their controls; the handle or lines it printed."""
+    r = subprocess.run(["wine", os.path.join(bindir, "pwtprobe.exe"), *map(str, args)], stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=timeout)
+    return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
 
 
 def free_port():
@@ -30,8 +41,11 @@ def wine(bindir, exe, *args, wait=True, timeout=120):
     return subprocess.run(cmd, stdin=subprocess.DEVNULL, timeout=timeout, capture_output=True, text=True)
 
 
+SHOT_PREFIX = "demo"
+
+
 def screenshot(artifacts, name):
-    path = os.path.join(artifacts, f"demo-{name}.png")
+    path = os.path.join(artifacts, f"{SHOT_PREFIX}-{name}.png")
     subprocess.run(["import", "-window", "root", path], check=False, stdin=subprocess.DEVNULL)
     print(f"screenshot: {path}")
 
@@ -45,14 +59,108 @@ def control(port, line):
             return ""
 
 
+def web_form(port, page, query):
+    import urllib.request
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/{page}?{query}", timeout=10) as r:
+            r.read()
+    except OSError as e:
+        print(f"ippeveprinter /{page}: {e}")
+
+
+def ipp_demo(args, bindir, artifacts):
+    """The status window watching ippeveprinter through the library's IPP link."""
+    import tempfile
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "harness"))
+    import pwte2e
+    try:
+        pwte2e._system_daemons(os.path.join(args.build, "wine"))
+    except pwte2e.Skip as e:
+        print(f"no IPP demo: {e}")
+        return 1
+    port = free_port()
+    spool = tempfile.mkdtemp(prefix="ippeve-demo-")
+    eve = subprocess.Popen(["ippeveprinter", "-p", str(port), "-M", "KARVO", "-m", MODEL, "-d", spool,
+                            "Office IPP"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    endpoint = f"ipp://127.0.0.1:{port}/ipp/print"
+    print(f"ippeveprinter: model {MODEL} at {endpoint}")
+    try:
+        time.sleep(2)
+        r = wine(bindir, "pwtsetup.exe", "install", "--printer", PRINTER, "--port", "IPP1:", "--endpoint", endpoint,
+                 "--local-timer", "2")
+        sys.stdout.write(r.stdout)
+        sys.stderr.write(r.stderr)
+        if r.returncode != 0:
+            print(f"pwtsetup failed with {r.returncode}")
+            return 1
+        install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
+        cmd = ["wine", install, "/P", PRINTER]
+        if not args.interactive:
+            cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
+        mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+        time.sleep(8)
+        screenshot(artifacts, "ipp-ready")
+        for page, query, name in (("media", "size1=iso_a4_210x297mm&type1=stationery&level1=0", "ipp-paper-empty"),
+                                  ("media", "size1=iso_a4_210x297mm&type1=stationery&level1=250", "ipp-paper-back"),
+                                  ("supplies", "supply0=25&supply1=4", "ipp-toner-low")):
+            web_form(port, page, query)
+            time.sleep(6)
+            screenshot(artifacts, name)
+        if args.interactive:
+            print(f"close the status window to end the demo; levels and trays: http://127.0.0.1:{port}/")
+            mon.wait()
+        else:
+            mon.terminate()
+            mon.wait(timeout=10)
+        return 0
+    finally:
+        eve.terminate()
+        try:
+            eve.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            eve.kill()
+
+
+def show_status_icon(bindir, install):
+    """Switches the printer's status icon on, as the preferences would, and starts the icon
+    program in the demo's desktop: its icon sits in the taskbar of every later screenshot."""
+    key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
+    listing = subprocess.run(["wine", "reg", "query", key, "/s"], stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, timeout=60).stdout
+    entry = None
+    for line in listing.splitlines():
+        if line.upper().startswith("HKEY_CURRENT_USER"):
+            entry = line.strip()
+        elif "Name" in line and PRINTER in line and entry:
+            break
+    else:
+        print("the printer has no settings key yet: no status icon")
+        return
+    subprocess.run(["wine", "reg", "add", entry, "/v", "TrayIconEnable", "/t", "REG_DWORD", "/d", "1", "/f"],
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    tray = install.replace("pwtmon.exe", "pwttray.exe")
+    subprocess.Popen(["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", tray, "/P", PRINTER],
+                     stdin=subprocess.DEVNULL)
+    print("status icon: switched on for %s" % PRINTER)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--interactive", action="store_true")
+    ap.add_argument("--ipp", action="store_true", help="watch an ippeveprinter instead of the simulator")
+    # demo.sh has set the user's locale for the prefix already; here it names the pictures.
+    ap.add_argument("--lang", choices=("en", "de", "ja"), default=None)
     args = ap.parse_args()
+    global SHOT_PREFIX
+    if args.lang:
+        SHOT_PREFIX = f"demo-{args.lang}"
     bindir = os.path.join(args.build, "bin")
     artifacts = os.path.join(args.build, "artifacts")
     os.makedirs(artifacts, exist_ok=True)
+    if args.ipp:
+        return ipp_demo(args, bindir, artifacts)
 
     sim = None
     sim_exe = os.path.join(bindir, "printersim.exe")
@@ -72,16 +180,25 @@ def main():
             print(f"pwtsetup failed with {r.returncode}")
             return 1
         install = f"C:\\KARVO\\{MODEL}\\pwtmon.exe"
-        # On a bare virtual display no window manager draws frames; Wine's own desktop does.
-        cmd = ["wine", install, "/P", PRINTER]
-        if not args.interactive:
-            cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
-        mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+        # On a bare virtual display no window manager draws frames; Wine's own desktop does,
+        # and every program of the prefix (the probe too) joins it.
+        if args.interactive:
+            subprocess.run(["wine", "reg", "delete", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/f"],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        else:
+            for key, name, value in (("Explorer", "Desktop", "PrinterStatusDemo"),
+                                     ("Explorer\\Desktops", "PrinterStatusDemo", "1024x768")):
+                subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\" + key, "/v", name, "/d", value, "/f"],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        mon = subprocess.Popen(["wine", install, "/P", PRINTER], stdin=subprocess.DEVNULL)
         time.sleep(8)
         if mon.poll() is not None:
             print(f"pwtmon ended with {mon.returncode} before a window was shown")
             screenshot(artifacts, "end")
             return 0 if mon.returncode == 0 else 1
+        if not args.interactive:
+            show_status_icon(bindir, install)
+            time.sleep(4)
         screenshot(artifacts, "ready")
         if sim is not None:
             for state, name in (("set status=4011", "manual-feed"), ("set status=2004 toner=5", "paper-low"),
@@ -96,6 +213,7 @@ def main():
             print("close the status window to end the demo")
             mon.wait()
         else:
+            more_dialogs(bindir, artifacts, install, ctl if sim is not None else None)
             mon.terminate()
             mon.wait(timeout=10)
         return 0
@@ -106,6 +224,66 @@ def main():
                 sim.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 sim.kill()
+
+
+def more_dialogs(bindir, artifacts, install, ctl):
+    """The about box of the status window, the pop-up of a print job's monitor, the
+    preferences and the ordering dialog, each in the demo's desktop."""
+    window = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible")
+    if window:
+        probe(bindir, "sysmenu", window[0], IDM_ABOUTBOX)
+        about = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", "Printwatch", "--visible",
+                      "--timeout-ms", "10000")
+        time.sleep(1)
+        screenshot(artifacts, "about")
+        if about:
+            probe(bindir, "close", about[0])
+        probe(bindir, "close", window[0])
+        probe(bindir, "wait-gone", window[0], "--timeout-ms", "20000")
+    if ctl is not None:
+        # A job's monitor stays hidden until a status asks for the pop-up.
+        control(ctl, "set status=4002")
+        mon = subprocess.Popen(["wine", install, "/MON", "/P", PRINTER],
+                               stdin=subprocess.DEVNULL)
+        popup = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible",
+                      "--timeout-ms", "30000")
+        time.sleep(2)
+        screenshot(artifacts, "popup")
+        if popup:
+            probe(bindir, "close", popup[0])
+        control(ctl, "set status=1000")
+        try:
+            mon.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            mon.terminate()
+    prefs = subprocess.Popen(["wine", install, "/E", "/P", PRINTER], stdin=subprocess.DEVNULL)
+    dialog = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible",
+                   "--timeout-ms", "30000")
+    time.sleep(2)
+    screenshot(artifacts, "preferences")
+    if dialog:
+        probe(bindir, "click", dialog[0], 2)
+    try:
+        prefs.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        prefs.terminate()
+    # pwtorder takes its options from a file, which it deletes; it wants the name quoted,
+    # and Wine keeps the quotes only of an argument with a blank.
+    folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "demo options")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "order.txt"), "w", newline="\r\n") as f:
+        f.write(f'/P "{PRINTER}"\n/M "{MODEL}"\n/CO\n')
+    order = subprocess.Popen(["wine", f"C:\\KARVO\\{MODEL}\\pwtorder.exe", "/F",
+                              "C:\\demo options\\order.txt"], stdin=subprocess.DEVNULL)
+    dialog = probe(bindir, "find", "--exe", "pwtorder.exe", "--visible", "--timeout-ms", "30000")
+    time.sleep(2)
+    screenshot(artifacts, "order")
+    if dialog:
+        probe(bindir, "click", dialog[0], 1)
+    try:
+        order.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        order.terminate()
 
 
 if __name__ == "__main__":

@@ -2,12 +2,18 @@
 # The main job: installs what is missing, builds, starts a simulated printer, installs the
 # driver's parts into a fresh Wine prefix and runs the status window watching it.
 # Without a display the window is shown on a virtual one and screenshots are written to
-# build/artifacts/demo-*.png.
+# build/artifacts/demo-*.png. --lang en|de|ja runs it as a user of that language (ja: code
+# page 932 and the Japanese module), with the screenshots in build/artifacts/demo-LANG-*.png.
 source "$(dirname "$0")/common.sh"
 pwt_build
 HAD_DISPLAY="${DISPLAY:-}"
 pwt_display
 export WINEPREFIX="$BUILD/wine/demo"
+prev=""
+for arg in "$@"; do
+  if [ "$prev" = --lang ]; then pwt_user_locale "$arg"; fi
+  prev="$arg"
+done
 pwt_wine_prefix
 mkdir -p "$BUILD/artifacts"
 python3 "$ROOT/scripts/demo.py" --build "$BUILD" ${HAD_DISPLAY:+--interactive} "$@"

@@ -22,10 +22,20 @@ dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v python3 >/dev/null || need+=(python3)
 command -v ninja >/dev/null || need+=(ninja-build)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
-# The end-to-end tests build en_US and de_DE locales for Wine from these sources.
+# The end-to-end tests build en_US, de_DE and ja_JP locales for Wine from these sources.
 [ -d /usr/share/i18n/locales ] || need+=(locales)
 # Wine draws the caption buttons with the Marlett font of this package.
 dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
+# The SNMP end-to-end tests run an agent of their own and query it with these tools.
+command -v snmpd >/dev/null || need+=(snmpd)
+command -v snmpget >/dev/null || need+=(snmp)
+# IPP printers are checked against CUPS's own IPP printer and client; the printer wants a
+# system D-Bus and an Avahi daemon to start.
+dpkg -s cups-ipp-utils >/dev/null 2>&1 || need+=(cups-ipp-utils)
+dpkg -s dbus >/dev/null 2>&1 || need+=(dbus)
+dpkg -s avahi-daemon >/dev/null 2>&1 || need+=(avahi-daemon)
+# A CJK font for the Japanese module; the Wine prefixes map the Japanese dialog faces to it.
+dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || need+=(fonts-ipafont-gothic)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

@@ -1,5 +1,6 @@
 #include "status/StatusFields.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -64,5 +65,25 @@ std::string FormatStatusObjectFields(const CStatusObject& status) {
     }
     Line(out, "parts", parts);
     Line(out, "lowbits", Hex(status.GetConsumablesLowBits(), 4));
+    // The supply and tray bytes the window reads, as the block holds them.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+    const struct {
+        const char* key;
+        int offset;
+    } supplies[] = {{"toner", BLOCK_TONER_LEVEL}, {"second", BLOCK_SECOND_LEVEL}, {"papersize", BLOCK_PAPER_SIZE},
+                    {"paperlevel", BLOCK_PAPER_LEVEL}, {"tray", BLOCK_TRAY_CODE}};
+    for (const auto& s : supplies) Line(out, s.key, status.HasData() ? Number(bytes[s.offset]) : std::string("-"));
+    // The printer's text: anything that could break the one-line format is escaped.
+    std::string host;
+    for (unsigned char c : status.JobHostName()) {
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            host += escaped;
+        } else {
+            host += static_cast<char>(c);
+        }
+    }
+    Line(out, "host", host);
     return out;
 }

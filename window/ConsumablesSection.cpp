@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/DpiScale.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
+#include "window/Subclass.h"
 
 namespace {
 const int kControls[] = {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL,
@@ -19,6 +22,16 @@ const COLORREF kGrey = RGB(128, 128, 128);
 const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlack = RGB(0, 0, 0);
+
+// Keeps the bar's width and vertical centre; only a height that differs moves it.
+void SetBarHeight(HWND bar, int height) {
+    RECT rc{};
+    if (!bar || !::GetWindowRect(bar, &rc) || rc.bottom - rc.top == height) return;
+    POINT at = {rc.left, rc.top};
+    ::ScreenToClient(::GetParent(bar), &at);
+    at.y += ((rc.bottom - rc.top) - height) / 2;
+    ::SetWindowPos(bar, nullptr, at.x, at.y, rc.right - rc.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 }  // namespace
 
 bool HasOrderKey(const char* driverName) {
@@ -44,14 +57,9 @@ BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings&
 
     m_paper.Attach(Item(IDC_PAPER_LEVEL));
     m_toner.Attach(Item(IDC_TONER_LEVEL));
-    if (m_second.Attach(Item(IDC_SECOND_LEVEL))) {
-        HBITMAP image = static_cast<HBITMAP>(::LoadImageA(module, MAKEINTRESOURCEA(IDB_SECOND_MASK), IMAGE_BITMAP, 0, 0, 0));
-        if (image) {
-            HBITMAP previous = m_second.SetImage(image, 60, 15, RGB(255, 0, 255));
-            if (previous) ::DeleteObject(previous);
-        }
-    }
+    m_second.Attach(Item(IDC_SECOND_LEVEL));
     m_tonerIcon.SetModule(module);
+    ApplyDpi(GetWindowDpi(window));
     m_tonerIcon.Attach(Item(IDC_TONER_ICON));
     SetTonerIcon(nullptr);
 
@@ -81,6 +89,29 @@ BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings&
     m_x = ::GetSystemMetrics(SM_CXDLGFRAME);
     m_y = divider.top - win.top;
     return TRUE;
+}
+
+// The bars and the toner icon are drawn in pixels: they grow with the DPI, and the plain
+// bars take the height of the bar drawn through its picture.
+void CConsumablesSection::ApplyDpi(int dpi) {
+    if (m_second.GetControl()) {
+        // Shrunk without blending: every pixel must stay either the mask colour or not.
+        HBITMAP image = LoadBitmapForDpi(m_module, IDB_SECOND_MASK, dpi, 60, 15, false);
+        if (image) {
+            HBITMAP previous = m_second.SetImage(image, ScaleToDpi(60, dpi), ScaleToDpi(15, dpi), RGB(255, 0, 255));
+            if (previous) ::DeleteObject(previous);
+        }
+    }
+    for (int id : {IDC_PAPER_LEVEL, IDC_TONER_LEVEL}) SetBarHeight(Item(id), ScaleToDpi(15, dpi));
+    m_tonerIcon.SetIconSize(ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+    GrowAboutCentre(Item(IDC_TONER_ICON), ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+}
+
+void CConsumablesSection::ChangeDpi(int newDpi, int oldDpi) {
+    CViewSection::ChangeDpi(newDpi, oldDpi);
+    ApplyDpi(newDpi);
+    // The picture was composed at the old level; SetLevel composes it again.
+    m_second.SetLevel(m_second.GetLevel(), TRUE);
 }
 
 void CConsumablesSection::GetSize(int* width, int* height) { SizeFromRect(width, height); }

@@ -23,6 +23,7 @@ public:
     void Move(int x, int y) override;
     void Update(const SViewStatus& status) override;
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    void ChangeDpi(int newDpi, int oldDpi) override;
     // Without flags the toner icon stands still.
     virtual void SetTonerIcon(const unsigned* displayFlags);
     virtual void SetIconList(CIconControl& control, WORD icon, bool withBlinkOff);
@@ -48,6 +49,7 @@ private:
         COLORREF fill;
     };
     static bool Changed(SDrawn& drawn, int level, COLORREF fill);
+    void ApplyDpi(int dpi);
 
     CLevelBar m_paper;
     CLevelBar m_toner;

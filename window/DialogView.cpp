@@ -1,6 +1,7 @@
 #include "window/DialogView.h"
 
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 
 CDialogView::CDialogView()
@@ -16,9 +17,19 @@ CDialogView::~CDialogView() {
 BOOL CDialogView::Init(HWND window, HMODULE module, const SViewSettings& settings) {
     m_window = window;
     m_module = module;
+    m_dpi = GetWindowDpi(window);
     for (SEntry& e : m_sections)
         if (!e.section->Init(window, module, settings)) return FALSE;
     return TRUE;
+}
+
+void CDialogView::ChangeDpi(int dpi) {
+    CTraceScope trace("CDialogView::ChangeDpi");
+    trace.Write("DPI : %d -> %d\n", m_dpi, dpi);
+    if (dpi <= 0 || dpi == m_dpi || !m_window) return;
+    for (SEntry& e : m_sections) e.section->ChangeDpi(dpi, m_dpi);
+    m_dpi = dpi;
+    Relayout(false);
 }
 
 void CDialogView::Release() {

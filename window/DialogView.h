@@ -34,6 +34,8 @@ public:
     void ShowStatus(CStatusObject* status);
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item);
     void RestoreButtons(UINT id);
+    // The window now shows on a screen of this DPI (WM_DPICHANGED).
+    void ChangeDpi(int dpi);
 
     CHostStatusSection& StatusSection() { return m_status; }
     CConsumablesSection& ConsumablesSection() { return m_consumables; }
@@ -54,4 +56,5 @@ private:
     int m_type = LAYOUT_NONE;
     HMODULE m_richEdit = nullptr;
     int m_lastStatusNumber = 0;
+    int m_dpi = 0;
 };

@@ -45,7 +45,18 @@ void CIconControl::SetIcons(const DWORD* entries, int count, int width, int heig
 
 void CIconControl::SetIconPair(WORD icon, WORD other, bool alternate) {
     DWORD entries[2] = {icon, other};
-    SetIcons(entries, alternate ? 2 : 1);
+    SetIcons(entries, alternate ? 2 : 1, m_pairWidth, m_pairHeight);
+}
+
+void CIconControl::SetIconSize(int width, int height) {
+    const bool pairShown = !m_icons.empty() && m_width == m_pairWidth && m_height == m_pairHeight;
+    m_pairWidth = width;
+    m_pairHeight = height;
+    if (pairShown && (m_width != width || m_height != height)) {
+        m_width = width;
+        m_height = height;
+        ShowIndex();
+    }
 }
 
 void CIconControl::ShowIndex() {

@@ -17,8 +17,11 @@ public:
     void SetModule(HMODULE module) { m_module = module; }
     // The low 16 bits of each entry are an icon ID. Width and height 0: the icon's own size.
     void SetIcons(const DWORD* entries, int count, int width = 0, int height = 0);
-    // One icon alone, or that icon alternating with `other`.
+    // One icon alone, or that icon alternating with `other`, at the size SetIconSize gave
+    // (the icons' own size until then).
     void SetIconPair(WORD icon, WORD other, bool alternate);
+    // A new size also reloads the icons of a pair already shown.
+    void SetIconSize(int width, int height);
 
     int GetCount() const { return static_cast<int>(m_icons.size()); }
     WORD IconAt(int index) const { return index >= 0 && index < GetCount() ? LOWORD(m_icons[index]) : 0; }
@@ -37,6 +40,8 @@ private:
     int m_index = 0;
     int m_width = 0;
     int m_height = 0;
+    int m_pairWidth = 0;
+    int m_pairHeight = 0;
     WNDPROC m_previous = nullptr;
     HICON m_shown = nullptr;  // the icon this control set last; destroyed when replaced
 };

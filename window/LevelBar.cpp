@@ -112,6 +112,15 @@ HBITMAP CMaskedLevelBar::SetImage(HBITMAP image, int width, int height, COLORREF
         ::ReleaseDC(m_control, screen);
         if (!m_memory || !m_composition) return nullptr;
         m_firstSelected = ::SelectObject(m_memory, m_composition);
+    } else if (m_image && (width != m_imageWidth || height != m_imageHeight)) {
+        // A picture of another size (the window's DPI changed) needs a composition of it.
+        HDC screen = ::GetDC(m_control);
+        HBITMAP composition = screen ? ::CreateCompatibleBitmap(screen, width, height) : nullptr;
+        if (screen) ::ReleaseDC(m_control, screen);
+        if (!composition) return nullptr;
+        ::SelectObject(m_memory, composition);
+        ::DeleteObject(m_composition);
+        m_composition = composition;
     }
     HBITMAP previous = m_image;
     m_image = image;

@@ -2,6 +2,7 @@
 
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
+#include "foundation/Trace.h"
 #include "window/Geometry.h"
 
 HMODULE LanguageModule() {
@@ -135,5 +136,10 @@ HFONT ReplaceDialogFontIf(HWND dialog, bool doubleByteSystem) {
     stockFont.lfHeight = choice.height;
     HFONT font = ::CreateFontIndirectA(&stockFont);
     if (font) ::SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // A support engineer reading the log of a double-byte system sees which face the
+    // dialog got; another process cannot read a window's font.
+    CTraceScope trace("ReplaceDialogFont");
+    trace.Write("%s %ld -> %s %ld%s\n", lf.lfFaceName, lf.lfHeight, stockFont.lfFaceName, stockFont.lfHeight,
+                font ? "" : " (not created)");
     return font;
 }

@@ -1,5 +1,6 @@
 #include "window/PrinterPicture.h"
 
+#include "foundation/DpiScale.h"
 #include "window/DibLayout.h"
 #include "window/ModelessDialog.h"
 #include "window/Subclass.h"
@@ -23,8 +24,24 @@ BOOL CPrinterPicture::Attach(HWND control) {
 }
 
 void CPrinterPicture::SetIconSize(int width, int height) {
+    if (width == m_iconWidth && height == m_iconHeight) return;
     m_iconWidth = width;
     m_iconHeight = height;
+    // Overlays already loaded are of the old size (the window's DPI changed).
+    if (m_overlayCount > 0) {
+        DestroyIcons();
+        LoadOverlays();
+        if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+    }
+}
+
+void CPrinterPicture::LoadOverlays() {
+    HMODULE module = Module();
+    for (int i = 0; i < m_overlayCount; ++i) {
+        if (m_ids[i] == 0) continue;
+        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
+                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
+    }
 }
 
 void CPrinterPicture::SetFrame(int bitmapId) {
@@ -61,12 +78,7 @@ void CPrinterPicture::SetOverlays(const int* ids, int count) {
         if (::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr)) m_timer = PICTURE_TIMER_ID;
     }
     DestroyIcons();
-    HMODULE module = Module();
-    for (int i = 0; i < count; ++i) {
-        if (m_ids[i] == 0) continue;
-        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
-                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
-    }
+    LoadOverlays();
     if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
 }
 
@@ -76,15 +88,33 @@ void CPrinterPicture::OnTimer() {
     ::InvalidateRect(m_control, nullptr, TRUE);
 }
 
-void CPrinterPicture::OnPaint() {
+const unsigned char* CPrinterPicture::FindBitmap(int id, size_t* size) const {
     HMODULE module = Module();
-    HRSRC found = m_bitmapId ? ::FindResourceA(module, MAKEINTRESOURCEA(m_bitmapId), MAKEINTRESOURCEA(2)) : nullptr;
-    const unsigned char* data = nullptr;
+    HRSRC found = id ? ::FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2)) : nullptr;
+    if (!found) return nullptr;
+    HGLOBAL loaded = ::LoadResource(module, found);
+    *size = ::SizeofResource(module, found);
+    return loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+}
+
+void CPrinterPicture::OnPaint() {
+    // The layout's size comes from the 100 % bitmap; the pixels from the art set of the
+    // window's DPI, when the module has it.
+    size_t size = 0;
+    const unsigned char* data = FindBitmap(m_bitmapId, &size);
     SDibLayout layout{};
-    if (found) {
-        HGLOBAL loaded = ::LoadResource(module, found);
-        data = loaded ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
-        if (data) layout = ParseDibLayout(data, ::SizeofResource(module, found));
+    if (data) layout = ParseDibLayout(data, size);
+    int drawWidth = layout.width, drawHeight = layout.height < 0 ? -layout.height : layout.height;
+    if (data && layout.ok && BitmapIdForDpi(m_bitmapId, m_dpi) != m_bitmapId) {
+        drawWidth = ScaleToDpi(drawWidth, m_dpi);
+        drawHeight = ScaleToDpi(drawHeight, m_dpi);
+        size_t scaledSize = 0;
+        const unsigned char* scaled = FindBitmap(BitmapIdForDpi(m_bitmapId, m_dpi), &scaledSize);
+        SDibLayout scaledLayout = scaled ? ParseDibLayout(scaled, scaledSize) : SDibLayout{};
+        if (scaledLayout.ok) {
+            data = scaled;
+            layout = scaledLayout;
+        }
     }
     PAINTSTRUCT ps;
     if (!data || !layout.ok) {
@@ -124,7 +154,7 @@ void CPrinterPicture::OnPaint() {
     int height = layout.height < 0 ? -layout.height : layout.height;
     RECT client;
     ::GetClientRect(m_control, &client);
-    if (client.right != layout.width || client.bottom != height) SetClientSize(m_control, layout.width, height);
+    if (client.right != drawWidth || client.bottom != drawHeight) SetClientSize(m_control, drawWidth, drawHeight);
 
     HDC dc = ::BeginPaint(m_control, &ps);
     HPALETTE oldPalette = nullptr;
@@ -142,7 +172,14 @@ void CPrinterPicture::OnPaint() {
             HDC memory = ::CreateCompatibleDC(dc);
             if (memory) {
                 CSelectObject select(memory, ddb);
-                ::BitBlt(dc, 0, 0, m_iconWidth, m_iconHeight, memory, 0, 0, SRCCOPY);
+                if (layout.width == drawWidth && height == drawHeight) {
+                    ::BitBlt(dc, 0, 0, m_iconWidth, m_iconHeight, memory, 0, 0, SRCCOPY);
+                } else {
+                    // Between two art sets the larger one is shrunk to the layout's size.
+                    ::SetStretchBltMode(dc, HALFTONE);
+                    ::SetBrushOrgEx(dc, 0, 0, nullptr);
+                    ::StretchBlt(dc, 0, 0, drawWidth, drawHeight, memory, 0, 0, layout.width, height, SRCCOPY);
+                }
             }
             if (memory) ::DeleteDC(memory);
             ::DeleteObject(ddb);

@@ -15,6 +15,11 @@ public:
     BOOL Attach(HWND control);
     HWND GetControl() const { return m_control; }
     void SetModule(HMODULE module) { m_module = module; }
+    // The window's DPI: the picture is drawn from the art set for it, at its scaled size.
+    void SetDpi(int dpi) {
+        if (dpi != m_dpi && m_control) ::InvalidateRect(m_control, nullptr, TRUE);
+        m_dpi = dpi;
+    }
     // Size of the overlay icons and of the area the bitmap is copied into.
     void SetIconSize(int width, int height);
     // Repaints only when the bitmap changes.
@@ -33,7 +38,9 @@ private:
     void OnPaint();
     void OnTimer();
     void DestroyIcons();
+    void LoadOverlays();
     HMODULE Module() const;
+    const unsigned char* FindBitmap(int id, size_t* size) const;
 
     HWND m_control = nullptr;
     int m_iconWidth = 75;
@@ -43,6 +50,7 @@ private:
     HPALETTE m_palette = nullptr;
     UINT_PTR m_timer = 0;
     HMODULE m_module = nullptr;
+    int m_dpi = 96;
     int m_ids[PICTURE_MAX_OVERLAYS] = {};
     int m_overlayCount = 0;
     bool m_phase = false;

@@ -753,6 +753,16 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             EndDialog(1);
         return 0;
     }
+    case WM_DPICHANGED: {
+        // Only on systems with per-monitor DPI: the window takes the place the system
+        // suggests, and the view its new pixel figures and art.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested)
+            ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_view.ChangeDpi(HIWORD(wParam));
+        return 0;
+    }
     case WM_QUERYNEWPALETTE:
         ::InvalidateRect(window, nullptr, TRUE);
         return 1;

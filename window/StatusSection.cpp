@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/DpiScale.h"
 #include "foundation/Trace.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/Geometry.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
+#include "window/Subclass.h"
 #include "window/TextFit.h"
 
 namespace {
@@ -32,7 +35,7 @@ CStatusSection::~CStatusSection() {
     if (m_messageFont) ::DeleteObject(m_messageFont);
 }
 
-HFONT CStatusSection::CreateMessageFont(HWND control) const {
+HFONT CStatusSection::CreateMessageFont(HWND control, int dpi) const {
     CText face;
     face.LoadFromResource(IDS_FONT_FACE, m_module);
     LOGFONTA lf{};
@@ -45,7 +48,7 @@ HFONT CStatusSection::CreateMessageFont(HWND control) const {
         lf.lfQuality = PROOF_QUALITY;
         lf.lfPitchAndFamily = FF_ROMAN;
     }
-    lf.lfHeight = -MulDivRound(12, LogPixelsY(control ? control : m_window), 72);
+    lf.lfHeight = -MulDivRound(12, dpi > 0 ? dpi : LogPixelsY(control ? control : m_window), 72);
     lf.lfWidth = 0;
     return ::CreateFontIndirectA(&lf);
 }
@@ -72,9 +75,11 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     m_messageFont = CreateMessageFont(message);
     if (message && m_messageFont) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_messageFont), FALSE);
 
+    m_dpi = GetWindowDpi(window);
     m_picture.SetModule(module);
     m_picture.Attach(Item(IDC_PRINTER_PICTURE));
     m_icon.SetModule(module);
+    ApplyDpi();
     m_icon.Attach(Item(IDC_STATUS_ICON));
     m_detailButton.SetModule(module);
     m_detailButton.Attach(Item(IDC_DETAIL_BTN));
@@ -90,6 +95,28 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     m_x = m_rect.left;
     m_y = m_rect.top;
     return TRUE;
+}
+
+// The picture, the icons and the arrow are drawn in pixels: they grow with the DPI.
+void CStatusSection::ApplyDpi() {
+    m_picture.SetDpi(m_dpi);
+    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
+    m_icon.SetIconSize(ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+    GrowAboutCentre(Item(IDC_STATUS_ICON), ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+}
+
+void CStatusSection::ChangeDpi(int newDpi, int oldDpi) {
+    CViewSection::ChangeDpi(newDpi, oldDpi);
+    m_dpi = newDpi;
+    ApplyDpi();
+    // The system gives the dialog's own font the new size, not the section's message font.
+    HWND message = Item(IDC_STATUS_MESSAGE);
+    if (HFONT font = CreateMessageFont(message, newDpi)) {
+        if (message) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        if (m_messageFont) ::DeleteObject(m_messageFont);
+        m_messageFont = font;
+    }
+    if (HWND button = Item(IDC_DETAIL_BTN)) ::InvalidateRect(button, nullptr, FALSE);
 }
 
 void CStatusSection::Release() { m_picture.Stop(); }
@@ -146,7 +173,7 @@ void CStatusSection::DrawItem(UINT id, const DRAWITEMSTRUCT* item) {
     ShowItem(IDC_DETAIL_BTN, true);
     EnableItem(IDC_DETAIL_BTN, true);
     m_detailButton.SetText(IDS_DETAIL_BTN);
-    m_detailButton.SetGeometry(13, 7, 7);
+    m_detailButton.SetGeometry(ScaleToDpi(13, m_dpi), ScaleToDpi(7, m_dpi), ScaleToDpi(7, m_dpi));
     m_detailButton.Draw(item);
 }
 
@@ -172,7 +199,7 @@ void CStatusSection::Update(const SViewStatus& status) {
     }
 
     const SPictureView& pic = status.picture;
-    m_picture.SetIconSize(75, 60);
+    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
     m_picture.SetFrame(pic.printerBitmap);
     bool overlayChanged = !m_haveKeys || pic.overlayKey != m_overlayKey;
     bool iconChanged = !m_haveKeys || pic.iconKey != m_iconKey;

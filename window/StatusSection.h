@@ -27,6 +27,7 @@ public:
     void Move(int x, int y) override;
     void Update(const SViewStatus& status) override;
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    void ChangeDpi(int newDpi, int oldDpi) override;
 
     // The detail button belongs to the pop-up layout only.
     void ShowDetailButton(bool wanted);
@@ -37,7 +38,9 @@ public:
     const CIconControl& StatusIcon() const { return m_icon; }
 
 protected:
-    HFONT CreateMessageFont(HWND control) const;
+    // 12 points at the DPI given (0: the screen's LOGPIXELSY).
+    HFONT CreateMessageFont(HWND control, int dpi = 0) const;
+    void ApplyDpi();
 
     CReadOnlyRichEdit m_detail;
     CPrinterPicture m_picture;
@@ -53,6 +56,7 @@ protected:
     unsigned m_iconKey = 0;
     unsigned m_overlayKey = 0;
     bool m_detailWanted = false;
+    int m_dpi = 96;
 };
 
 class CHostStatusSection : public CStatusSection {

@@ -16,6 +16,18 @@ void UnsubclassControl(HWND control, WNDPROC proc, WNDPROC previous) {
     ::SetWindowLongPtrA(control, GWLP_USERDATA, 0);
 }
 
+void GrowAboutCentre(HWND control, int width, int height) {
+    RECT rc{};
+    if (!control || !::GetWindowRect(control, &rc)) return;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w >= width && h >= height) return;
+    POINT at = {rc.left, rc.top};
+    ::ScreenToClient(::GetParent(control), &at);
+    const int newW = w < width ? width : w, newH = h < height ? height : h;
+    ::SetWindowPos(control, nullptr, at.x - (newW - w) / 2, at.y - (newH - h) / 2, newW, newH,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetClientSize(HWND control, int width, int height) {
     RECT rc{0, 0, width, height};
     DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(control, GWL_STYLE));

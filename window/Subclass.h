@@ -28,3 +28,8 @@ private:
 
 // Resizes a control so that its client area is width x height, keeping its position.
 void SetClientSize(HWND control, int width, int height);
+
+// Grows a control that is smaller than width x height to at least that size, about its
+// own centre; a control large enough is left alone. The dialog template sizes controls in
+// units of its font, which grows less than a picture drawn for the DPI may.
+void GrowAboutCentre(HWND control, int width, int height);

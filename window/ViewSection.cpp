@@ -78,3 +78,13 @@ void CViewSection::SizeFromRect(int* width, int* height) const {
     if (width) *width = m_rect.right - m_rect.left;
     if (height) *height = m_rect.bottom - m_rect.top;
 }
+
+void CViewSection::ChangeDpi(int newDpi, int oldDpi) {
+    if (newDpi <= 0 || oldDpi <= 0 || newDpi == oldDpi) return;
+    m_rect.left = ::MulDiv(m_rect.left, newDpi, oldDpi);
+    m_rect.top = ::MulDiv(m_rect.top, newDpi, oldDpi);
+    m_rect.right = ::MulDiv(m_rect.right, newDpi, oldDpi);
+    m_rect.bottom = ::MulDiv(m_rect.bottom, newDpi, oldDpi);
+    m_x = ::MulDiv(m_x, newDpi, oldDpi);
+    m_y = ::MulDiv(m_y, newDpi, oldDpi);
+}

@@ -41,6 +41,9 @@ public:
     static void SetItemText(HWND control, const char* text);
     // Moves one control by (dx, dy) in the dialog's client area.
     virtual void MoveChild(HWND control, int dx, int dy);
+    // The window moved to a screen of another DPI, and the system scaled its controls:
+    // the section's rectangle and position scale with them, its pixel figures follow.
+    virtual void ChangeDpi(int newDpi, int oldDpi);
 
 protected:
     // The template's controls live as long as the window: each is looked up once.

@@ -1,8 +1,8 @@
 // KXAPI.DLL: the driver's bidirectional communication library. It reaches each printer at
-// the endpoint recorded for its printer or port name, speaks the frames of KxWire.h over
-// TCP and sends network-channel commands as SNMP datagrams. No call waits on the network
-// for longer than kTimeoutMs in total; a connection that broke is made again by the next
-// call on the channel.
+// the endpoint recorded for its printer or port name, through the link of that
+// endpoint's kind (PrinterLink.h). No call waits on the network for longer than
+// kKxTimeoutMs in total; a connection that broke is made again by the next call on the
+// channel.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -10,18 +10,21 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "comm/KxApiTypes.h"
 #include "driver/kxapi/KxEndpoint.h"
+#include "driver/kxapi/KxSocket.h"
 #include "driver/kxapi/KxWire.h"
+#include "driver/kxapi/PrinterLink.h"
+#include "driver/kxapi/SnmpLink.h"
 
 #define KXAPI_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 
-const DWORD kTimeoutMs = 2000;
 const int kMaxChannels = 32;
 
 CRITICAL_SECTION g_lock;
@@ -36,172 +39,33 @@ public:
     CGuard& operator=(const CGuard&) = delete;
 };
 
-class CDeadline {
-public:
-    explicit CDeadline(DWORD ms) : m_start(::GetTickCount()), m_ms(ms) {}
-    // Milliseconds left, 0 when the time is up.
-    DWORD Left() const {
-        const DWORD spent = ::GetTickCount() - m_start;
-        return spent >= m_ms ? 0 : m_ms - spent;
-    }
-
-private:
-    DWORD m_start;
-    DWORD m_ms;
-};
-
-void CloseSocket(SOCKET& s) {
-    if (s != INVALID_SOCKET) ::closesocket(s);
-    s = INVALID_SOCKET;
-}
-
-bool LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
-    if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return false;
+// The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
+// serve (an encrypted ipps:// printer among them).
+int LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
+    if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    char text[300] = "";
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return KX_ERR_NO_ENDPOINT;
+    char text[1400] = "";
     DWORD size = sizeof text - 1, type = 0;
     const LONG r = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
     ::RegCloseKey(key);
-    if (r != ERROR_SUCCESS || type != REG_SZ) return false;
+    if (r != ERROR_SUCCESS || type != REG_SZ) return KX_ERR_NO_ENDPOINT;
     text[size < sizeof text ? size : sizeof text - 1] = '\0';
-    return ParseEndpoint(text, ep);
+    if (!ParseEndpoint(text, ep)) return KX_ERR_NO_ENDPOINT;
+    return ResolveSnmpCommunity(kind, name, ep) == KxCommunitySource::SettingTooLong ? KX_ERR_ARGUMENT : 0;
 }
 
-bool ResolveHost(const std::string& host, sockaddr_in& addr, unsigned short port) {
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    const char* h = host == "localhost" ? "127.0.0.1" : host.c_str();
-    unsigned long a = ::inet_addr(h);
-    if (a == INADDR_NONE) {
-        hostent* he = ::gethostbyname(h);
-        if (!he || he->h_addrtype != AF_INET || !he->h_addr_list[0]) return false;
-        std::memcpy(&a, he->h_addr_list[0], 4);
-    }
-    addr.sin_addr.s_addr = a;
-    return true;
-}
-
-// Waits until the socket can be read (or written); false when the time ran out.
-bool WaitSocket(SOCKET s, bool write, const CDeadline& d) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    fd_set errors;
-    FD_ZERO(&errors);
-    FD_SET(s, &errors);
-    const DWORD left = d.Left();
-    timeval tv = {static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-    const int r = ::select(0, write ? nullptr : &set, write ? &set : nullptr, &errors, &tv);
-    return r > 0 && FD_ISSET(s, &set);
-}
-
-SOCKET Connect(const KxEndpoint& ep, const CDeadline& d, int& code) {
-    sockaddr_in addr;
-    if (!ResolveHost(ep.host, addr, ep.port)) {
-        code = KX_ERR_CONNECT;
-        return INVALID_SOCKET;
-    }
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) {
-        code = KX_ERR_CONNECT;
-        return s;
-    }
-    u_long nonBlocking = 1;
-    ::ioctlsocket(s, FIONBIO, &nonBlocking);
-    BOOL noDelay = TRUE;
-    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        const int e = ::WSAGetLastError();
-        if (e != WSAEWOULDBLOCK && e != WSAEINPROGRESS) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
-            return s;
-        }
-        if (!WaitSocket(s, true, d)) {
-            const bool timedOut = d.Left() == 0;
-            CloseSocket(s);
-            code = timedOut ? KX_ERR_TIMEOUT : KX_ERR_CONNECT;
-            return s;
-        }
-        int err = 0, len = sizeof err;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-        if (err != 0) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
-            return s;
-        }
-    }
-    code = 0;
-    return s;
-}
-
-int SendAll(SOCKET s, const std::vector<uint8_t>& bytes, const CDeadline& d) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        if (!WaitSocket(s, true, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
-        const int n = ::send(s, reinterpret_cast<const char*>(bytes.data() + done), static_cast<int>(bytes.size() - done), 0);
-        if (n <= 0) {
-            if (n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            return KX_ERR_CLOSED;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// One request and its response. 0 with the response's code and payload, or a negative
-// code; after a failure the connection must not be used again.
-int Exchange(SOCKET s, uint8_t op, const void* payload, size_t length, const CDeadline& d, int32_t& code,
-             std::vector<uint8_t>& reply) {
-    int r = SendAll(s, KxRequest(op, payload, length), d);
-    if (r < 0) return r;
-    std::vector<uint8_t> got;
-    char chunk[4096];
-    for (;;) {
-        KxFrame frame;
-        size_t used = 0;
-        const int p = KxParseResponse(got.data(), got.size(), frame, &used);
-        if (p < 0) return KX_ERR_PROTOCOL;
-        if (p > 0) {
-            if (frame.op != op || used != got.size()) return KX_ERR_PROTOCOL;
-            code = frame.code;
-            reply.assign(frame.payload, frame.payload + frame.length);
-            return 0;
-        }
-        if (!WaitSocket(s, false, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
-        const int n = ::recv(s, chunk, sizeof chunk, 0);
-        if (n == 0) return KX_ERR_CLOSED;
-        if (n < 0) {
-            if (::WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            return KX_ERR_CLOSED;
-        }
-        got.insert(got.end(), chunk, chunk + n);
-    }
-}
-
-// A request on a connection of its own, for the calls that name a printer.
-int NamedExchange(int kind, const char* name, uint8_t op, int32_t& code, std::vector<uint8_t>& reply) {
+// A link of its own, for the calls that name a printer.
+int NamedLink(int kind, const char* name, std::unique_ptr<CPrinterLink>& link) {
     KxEndpoint ep;
-    if (!LookupEndpoint(kind, name, ep)) return KX_ERR_NO_ENDPOINT;
-    CDeadline d(kTimeoutMs);
-    int r = 0;
-    SOCKET s = Connect(ep, d, r);
-    if (s == INVALID_SOCKET) return r;
-    r = Exchange(s, op, nullptr, 0, d, code, reply);
-    CloseSocket(s);
-    return r;
+    const int r = LookupEndpoint(kind, name, ep);
+    return r < 0 ? r : CreatePrinterLink(ep, link);
 }
 
 struct Channel {
     bool used = false;
-    int kind = 0;
-    std::string name;
-    unsigned number = 0;
-    KxEndpoint ep;
-    SOCKET tcp = INVALID_SOCKET;
-    SOCKET udp = INVALID_SOCKET;
+    std::unique_ptr<CPrinterLink> link;
     HWND notify = nullptr;
     bool statusPending = false;
     std::vector<uint8_t> status;
@@ -216,80 +80,12 @@ Channel* FromHandle(int handle) {
     return &g_channels[handle - 1];
 }
 
-void ResetChannel(Channel& c) {
-    CloseSocket(c.tcp);
-    CloseSocket(c.udp);
-    c = Channel();
-}
-
-// A request on the channel's own connection. A connection that the printer closed since
-// the last call (it was restarted) is made again once, within the same time limit.
-int ChannelExchange(Channel& c, uint8_t op, const void* payload, size_t length, int32_t& code,
-                    std::vector<uint8_t>& reply) {
-    CDeadline d(kTimeoutMs);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool fresh = false;
-        int r = 0;
-        if (c.tcp == INVALID_SOCKET) {
-            fresh = true;
-            c.tcp = Connect(c.ep, d, r);
-            if (c.tcp == INVALID_SOCKET) return r;
-            uint8_t number[4];
-            for (int i = 0; i < 4; ++i) number[i] = static_cast<uint8_t>(c.number >> (8 * i));
-            int32_t openCode = 0;
-            std::vector<uint8_t> ignored;
-            r = Exchange(c.tcp, KXOP_OPEN, number, 4, d, openCode, ignored);
-            if (r == 0 && openCode < 0) r = openCode;
-            if (r < 0) {
-                CloseSocket(c.tcp);
-                return r;
-            }
-        }
-        r = Exchange(c.tcp, op, payload, length, d, code, reply);
-        if (r == 0) return 0;
-        CloseSocket(c.tcp);
-        if (r != KX_ERR_CLOSED || fresh) return r;
-    }
-    return KX_ERR_CLOSED;
-}
+void ResetChannel(Channel& c) { c = Channel(); }
 
 void Deliver(Channel& c, int handle, std::vector<uint8_t>&& data) {
     if (data.empty()) return;
     c.inbox.push_back(std::move(data));
     if (c.notify) ::PostMessageA(c.notify, WM_KXAPI_READ, 0, static_cast<LPARAM>(handle));
-}
-
-// Network-channel commands are SNMP datagrams; the answer is awaited here, so it is in
-// the inbox (and the window told) when KXSend returns.
-int SendDatagram(Channel& c, int handle, const void* data, int length) {
-    sockaddr_in to;
-    if (!ResolveHost(c.ep.host, to, c.ep.snmpPort)) return KX_ERR_CONNECT;
-    if (c.udp == INVALID_SOCKET) {
-        c.udp = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        if (c.udp == INVALID_SOCKET) return KX_ERR_CONNECT;
-    }
-    if (::sendto(c.udp, static_cast<const char*>(data), length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != length) {
-        CloseSocket(c.udp);
-        return KX_ERR_CLOSED;
-    }
-    CDeadline d(kTimeoutMs);
-    std::vector<uint8_t> buffer(kKxMaxPayload);
-    while (WaitSocket(c.udp, false, d)) {
-        sockaddr_in from;
-        int fromLen = sizeof from;
-        const int n = ::recvfrom(c.udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n < 0) {
-            // An unreachable port comes back as an error on the next receive.
-            CloseSocket(c.udp);
-            return length;
-        }
-        // Only the printer's own answer counts; anything else on the port is dropped.
-        if (from.sin_addr.s_addr != to.sin_addr.s_addr || from.sin_port != to.sin_port) continue;
-        Deliver(c, handle, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n));
-        return length;
-    }
-    return length;
 }
 
 bool ReadKeyNumber(const char* subkey, const char* name, DWORD& value) {
@@ -469,14 +265,15 @@ KXAPI_EXPORT int KXAPI_CALL KXGetDeviceID(int kind, const char* name, char* buf,
     CGuard guard;
     if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
     if (!size) return KX_ERR_ARGUMENT;
-    int32_t code = 0;
-    std::vector<uint8_t> text;
-    int r = NamedExchange(kind, name, KXOP_DEVICE_ID, code, text);
+    std::unique_ptr<CPrinterLink> link;
+    int r = NamedLink(kind, name, link);
     if (r < 0) return r;
-    if (code < 0) return KX_ERR_PRINTER;
+    std::string text;
+    r = link->DeviceId(text);
+    if (r < 0) return r;
     // The printer's text may hold anything; the caller gets it cut at the first zero and
     // always terminated.
-    const size_t len = std::strlen(std::string(text.begin(), text.end()).c_str());
+    const size_t len = std::strlen(text.c_str());
     const int need = static_cast<int>(len + 1);
     if (!buf || *size < need) {
         *size = need;
@@ -492,11 +289,13 @@ KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, vo
     CGuard guard;
     if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
     if (!size) return KX_ERR_ARGUMENT;
-    int32_t code = 0;
-    std::vector<uint8_t> list;
-    int r = NamedExchange(kind, name, KXOP_CHANNELS, code, list);
+    std::unique_ptr<CPrinterLink> link;
+    int r = NamedLink(kind, name, link);
     if (r < 0) return r;
-    if (code < 0 || list.size() % 8 != 0) return KX_ERR_PROTOCOL;
+    std::vector<uint8_t> list;
+    r = link->Channels(list);
+    if (r < 0) return r;
+    if (list.size() % 8 != 0) return KX_ERR_PROTOCOL;
     const int need = static_cast<int>(list.size());
     if (!buf || *size < need) {
         *size = need;
@@ -510,35 +309,19 @@ KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, vo
 KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned channel) {
     CGuard guard;
     if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
-    KxEndpoint ep;
-    if (!LookupEndpoint(kind, name, ep)) return KX_ERR_NO_ENDPOINT;
+    std::unique_ptr<CPrinterLink> link;
+    int r = NamedLink(kind, name, link);
+    if (r < 0) return r;
     int slot = -1;
     for (int i = 0; i < kMaxChannels && slot < 0; ++i)
         if (!g_channels[i].used) slot = i;
     if (slot < 0) return KX_ERR_GENERAL;
+    r = link->Open(channel);
+    if (r < 0) return r;
     Channel& c = g_channels[slot];
     c = Channel();
     c.used = true;
-    c.kind = kind;
-    c.name = name;
-    c.number = channel;
-    c.ep = ep;
-    // Opening reaches the printer at once, so a channel it does not have is refused here.
-    int32_t code = 0;
-    std::vector<uint8_t> ignored;
-    CDeadline d(kTimeoutMs);
-    int r = 0;
-    c.tcp = Connect(ep, d, r);
-    if (c.tcp != INVALID_SOCKET) {
-        uint8_t number[4];
-        for (int i = 0; i < 4; ++i) number[i] = static_cast<uint8_t>(channel >> (8 * i));
-        r = Exchange(c.tcp, KXOP_OPEN, number, 4, d, code, ignored);
-        if (r == 0 && code < 0) r = KX_ERR_NO_CHANNEL;
-    }
-    if (r < 0) {
-        ResetChannel(c);
-        return r;
-    }
+    c.link = std::move(link);
     return slot + 1;
 }
 
@@ -586,12 +369,10 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
     // The size call fetches the reply and keeps it for the data call that follows, so
     // both describe the same reply.
     if (!buf || !c->statusPending) {
-        int32_t code = 0;
         std::vector<uint8_t> reply;
-        const int r = ChannelExchange(*c, KXOP_STATUS, nullptr, 0, code, reply);
+        const int r = c->link->Status(reply);
         c->statusPending = false;
         if (r < 0) return r;
-        if (code < 0) return KX_ERR_PRINTER;
         if (reply.empty()) return 0;
         c->status = std::move(reply);
         c->statusPending = true;
@@ -633,12 +414,9 @@ KXAPI_EXPORT int KXAPI_CALL KXSend(int handle, const void* data, int length) {
     Channel* c = FromHandle(handle);
     if (!c) return KX_ERR_HANDLE;
     if (!data || length <= 0 || length > kKxMaxPayload) return KX_ERR_ARGUMENT;
-    if (c->number == KX_CHANNEL_NETWORK && c->ep.snmpPort != 0) return SendDatagram(*c, handle, data, length);
-    int32_t code = 0;
     std::vector<uint8_t> reply;
-    const int r = ChannelExchange(*c, KXOP_SEND, data, static_cast<size_t>(length), code, reply);
+    const int r = c->link->Send(static_cast<const uint8_t*>(data), static_cast<size_t>(length), reply);
     if (r < 0) return r;
-    if (code < 0) return KX_ERR_PRINTER;
     Deliver(*c, handle, std::move(reply));
     return length;
 }

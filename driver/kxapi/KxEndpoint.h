@@ -1,5 +1,10 @@
 // Where a printer (or port) is reached: the REG_SZ value named after it under HKLM
-// "software\KARVO\KXAPIInfo\Endpoints", "HOST:TCPPORT[;network][;snmp=UDPPORT]".
+// "software\KARVO\KXAPIInfo\Endpoints". Three kinds are known:
+//   HOST:TCPPORT[;network][;snmp=UDPPORT]   the printer's own protocol (the simulator)
+//   ipp://HOST[:PORT]/PATH                   IPP over HTTP, port 631 by default
+//   snmp://[COMMUNITY@]HOST[:PORT]           the standard Printer MIB, port 161 by default
+// A host is a name, a dotted IPv4 address or an IPv6 literal in brackets (kept here
+// without them). ipps:// is recognised so that it can be refused by name: there is no TLS.
 // Pure parsing, built natively for fuzzing.
 #pragma once
 #include <string>
@@ -7,12 +12,28 @@
 #define KX_ENDPOINTS_KEY "software\\KARVO\\KXAPIInfo\\Endpoints"
 #define KX_INFO_KEY "software\\KARVO\\KXAPIInfo"
 
+enum class KxEndpointKind { Native, Ipp, Snmp };
+
 struct KxEndpoint {
+    KxEndpointKind kind = KxEndpointKind::Native;
     std::string host;
     unsigned short port = 0;
-    bool network = false;
-    unsigned short snmpPort = 0;
+    bool network = false;        // native: the printer is on the network (channel 4 too)
+    unsigned short snmpPort = 0; // native: commands on channel 4 as SNMP datagrams
+    std::string path;            // ipp: the printer's path, starting with '/'
+    std::string community;       // snmp: empty for the library's default; never written anywhere
 };
 
-// False for anything but a host, a port from 1 to 65535 and known options.
+enum KxEndpointResult {
+    KX_ENDPOINT_OK = 0,
+    KX_ENDPOINT_INVALID = 1,  // not an endpoint of any known kind
+    KX_ENDPOINT_TLS = 2,      // ipps://: understood, but encrypted links are not offered
+};
+
+enum { kIppDefaultPort = 631, kSnmpDefaultPort = 161, kMaxCommunity = 255 };
+
+KxEndpointResult ParseEndpointText(const char* text, KxEndpoint& out);
+// True only for a usable endpoint (KX_ENDPOINT_OK).
 bool ParseEndpoint(const char* text, KxEndpoint& out);
+// "ipp://[::1]:8631/ipp/print" and the like; never shows a community.
+std::string DescribeEndpoint(const KxEndpoint& ep);

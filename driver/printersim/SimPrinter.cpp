@@ -4,28 +4,37 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/Ber.h"
+#include "wire/Ber.h"
+#include "wire/Snmp.h"
 #include "comm/ControlPacket.h"
+#include "driver/kxapi/KxStatusReply.h"
 
 namespace {
 
-// Where each named field sits in a status reply, and how wide it is.
+// The named fields of the control port and the reply's place each one fills.
 struct FieldPlace {
     const char* name;
-    int offset;
-    int width;  // 1, 2 (little-endian) or -2 (big-endian)
+    KxReplyField field;
     long initial;
 };
 
 const FieldPlace kFields[] = {
-    {"protoerr", 2, 1, 0},      {"activity", 17, 1, 0},    {"status", 18, 2, 1000},
-    {"detailA", 20, 2, 0},      {"detailB", 22, 2, 0},     {"mode", 36, 1, 0},
-    {"detail", 41, 2, 0},       {"bits", 117, -2, 0},      {"toner", 122, 1, 80},
-    {"second", 125, 1, 0xFF},   {"papersize", 129, 1, 2},  {"paperlevel", 135, 1, 100},
-    {"tray", 161, 1, 1},
+    {"protoerr", KXF_PROTOCOL_ERROR, 0}, {"activity", KXF_ACTIVITY, 0},   {"status", KXF_STATUS, 1000},
+    {"detailA", KXF_DETAIL_A, 0},        {"detailB", KXF_DETAIL_B, 0},    {"mode", KXF_MODE, 0},
+    {"detail", KXF_DETAIL, 0},           {"bits", KXF_CONDITION, 0},      {"toner", KXF_TONER, 80},
+    {"second", KXF_SECOND, 0xFF},        {"papersize", KXF_PAPER_SIZE, 2}, {"paperlevel", KXF_PAPER_LEVEL, 100},
+    {"tray", KXF_TRAY, 1},
 };
 
-const size_t kHostOffset = 45, kHostSize = 64, kReplySize = 256, kLocalAnswer = 20, kSnmpValue = 24;
+// Consumables-low switches of the condition word ("bits"), named by what is low:
+// bit 6 is the toner, bit 0 the second consumable (the drum unit).
+struct LowSwitch {
+    const char* name;
+    long bit;
+};
+const LowSwitch kLowSwitches[] = {{"tonerlow", 0x0040}, {"secondlow", 0x0001}};
+
+const size_t kHostSize = kKxReplyHostSize, kReplySize = kKxReplySize, kLocalAnswer = 20, kSnmpValue = 24;
 
 bool ParseNumber(const std::string& text, long& out) {
     if (text.empty()) return false;
@@ -34,12 +43,6 @@ bool ParseNumber(const std::string& text, long& out) {
     if (!end || *end != '\0') return false;
     out = v;
     return true;
-}
-
-void AppendTagged(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& content) {
-    out.push_back(tag);
-    AppendBerLength(out, content.size());
-    out.insert(out.end(), content.begin(), content.end());
 }
 
 }  // namespace
@@ -125,6 +128,16 @@ bool CSimPrinter::Set(const std::string& name, const std::string& value, std::st
         else m_bytes[static_cast<int>(at)] = static_cast<int>(v);
         return true;
     }
+    for (const LowSwitch& s : kLowSwitches) {
+        if (name != s.name) continue;
+        if (v != 0 && v != 1) {
+            error = name + " must be 0 or 1";
+            return false;
+        }
+        long& bits = m_numbers["bits"];
+        bits = v ? (bits | s.bit) : (bits & ~s.bit);
+        return true;
+    }
     if (name == "length" || name == "delay") {
         if (v < 0 || v > (name == "length" ? 4096 : 5000)) {
             error = name + " must be 0.." + (name == "length" ? "4096" : "5000");
@@ -135,7 +148,7 @@ bool CSimPrinter::Set(const std::string& name, const std::string& value, std::st
     }
     for (const FieldPlace& f : kFields) {
         if (name != f.name) continue;
-        const long max = (f.width == 1) ? 0xFF : 0xFFFF;
+        const long max = KxReplyFieldMax(f.field);
         if (v < 0 || v > max) {
             error = name + " is out of range";
             return false;
@@ -204,22 +217,10 @@ bool CSimPrinter::CanGiveStatus(uint32_t number) const { return number == 0x1000
 std::vector<uint8_t> CSimPrinter::StatusReply() const {
     auto it = m_numbers.find("length");
     size_t size = it != m_numbers.end() ? static_cast<size_t>(it->second) : kReplySize;
-    std::vector<uint8_t> r(kReplySize > size ? kReplySize : size, 0);
-    r[0] = 0xFF;
-    r[3] = 0xF7;
-    r[16] = 0xC2;
-    for (const FieldPlace& f : kFields) {
-        const long v = m_numbers.at(f.name);
-        if (f.width == 1) r[f.offset] = static_cast<uint8_t>(v);
-        else if (f.width == 2) {
-            r[f.offset] = static_cast<uint8_t>(v & 0xFF);
-            r[f.offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        } else {
-            r[f.offset] = static_cast<uint8_t>((v >> 8) & 0xFF);
-            r[f.offset + 1] = static_cast<uint8_t>(v & 0xFF);
-        }
-    }
-    std::memcpy(&r[kHostOffset], m_host.data(), m_host.size() < kHostSize ? m_host.size() : kHostSize);
+    std::vector<uint8_t> r = EmptyStatusReply();
+    if (size > r.size()) r.resize(size, 0);
+    for (const FieldPlace& f : kFields) PutReplyField(r, f.field, m_numbers.at(f.name));
+    PutReplyHost(r, m_host);
     for (const auto& b : m_bytes) r[static_cast<size_t>(b.first)] = static_cast<uint8_t>(b.second);
     r.resize(size);
     if (m_fault == SimFault::Malformed) {
@@ -247,19 +248,11 @@ std::vector<uint8_t> CSimPrinter::SnmpAnswer(const uint8_t* data, size_t length,
     for (size_t i = 0; i < n && i < 4; ++i) answer[i] = command[i];
     answer[5] = static_cast<uint8_t>(id);
 
-    std::vector<uint8_t> binding;
-    AppendTagged(binding, 0x06, oid);
-    AppendTagged(binding, 0x04, answer);
-    std::vector<uint8_t> one, list, pdu, message, out;
-    AppendTagged(one, 0x30, binding);
-    AppendTagged(list, 0x30, one);
-    pdu.insert(pdu.end(), {0x02, 0x01, request.requestId, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00});
-    pdu.insert(pdu.end(), list.begin(), list.end());
-    message.insert(message.end(), {0x02, 0x01, 0x00});
-    AppendTagged(message, 0x04, std::vector<uint8_t>(request.community.begin(), request.community.end()));
-    AppendTagged(message, 0xA2, pdu);
-    AppendTagged(out, 0x30, message);
-    return out;
+    SnmpRawBinding binding;
+    binding.oid = oid;
+    binding.tag = kTagOctetString;
+    binding.value = answer;
+    return SnmpEncodeMessage(kSnmpV1, request.community, kPduResponse, request.requestId, 0, 0, {binding});
 }
 
 std::vector<uint8_t> CSimPrinter::OnCommand(const uint8_t* data, size_t length) {

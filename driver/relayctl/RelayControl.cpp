@@ -2,7 +2,8 @@
 // driver. The agent's whole state is two numbers under HKLM RELAY_STATE_KEY\<driver key>,
 // so every process sees the same agent and the state outlives the caller, as a service's
 // would. Changing the agent takes the time named by the driver key's "RelayDelay"
-// (milliseconds, 0 when missing), which lets a person or a test see the caller wait.
+// (milliseconds, 0 when missing, read again while it runs), which lets a person or a test
+// see the caller wait for as long as they look.
 #include <windows.h>
 
 #include <cstdio>
@@ -79,10 +80,17 @@ void Log(const char* driverKey, const char* line, int answer) {
     std::fclose(f);
 }
 
+// The delay is read again while it runs, so whoever set a long one to look at the
+// caller's waiting can end it early by lowering it.
 void TakeTime(const char* driverKey) {
-    DWORD ms = DriverNumber(driverKey, "RelayDelay", 0);
-    if (ms > kMaxDelayMs) ms = kMaxDelayMs;
-    if (ms) ::Sleep(ms);
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD ms = DriverNumber(driverKey, "RelayDelay", 0);
+        if (ms > kMaxDelayMs) ms = kMaxDelayMs;
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= ms) return;
+        ::Sleep(ms - elapsed < 50 ? ms - elapsed : 50);
+    }
 }
 
 class CStateKey {

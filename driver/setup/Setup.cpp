@@ -2,16 +2,21 @@
 // model's profile, copies the programs and modules into the install folder, adds the
 // driver and the printer to the spooler, and records the simulator endpoint the
 // communication library connects to; `remove` undoes all of it.
+#include <winsock2.h>
 #include <windows.h>
 #include <winspool.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/kxapi/KxEndpoint.h"
+#include "driver/kxapi/PrinterLink.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
+#include "status/StatusInfo.h"
 
 namespace {
 
@@ -21,7 +26,8 @@ const char kKxInfoKey[] = "software\\KARVO\\KXAPIInfo";
 // What is copied from beside pwtsetup.exe; the first entries must be there.
 const char* const kRequired[] = {"pwtmon.exe", "pwt3enu.dll"};
 const char* const kOptional[] = {"pwtorder.exe", "pwtmodel.dll", "KXAPI.DLL",    "pwtrelay.dll", "pwttray.exe",
-                                 "pwtsrun.exe",  "pwt3deu.dll",  "pwt3snd.dll",  "pwtdiag.exe",  "pwtsetup.exe"};
+                                 "pwtsrun.exe",  "pwt3deu.dll",  "pwt3snd.dll",  "pwtdiag.exe",  "pwtsetup.exe",
+                                 "pwt3jpn.dll"};
 
 struct Options {
     std::string command, model, printer, port, endpoint, dir;
@@ -46,10 +52,13 @@ int Usage() {
                  "usage:\n"
                  "  pwtsetup install --model M --printer P --port PORT --endpoint HOST:TCPPORT\n"
                  "                   [--network] [--snmp-port N] [--dir FOLDER]\n"
+                 "  pwtsetup install [--model M] --printer P --port PORT --endpoint ipp://HOST[:PORT]/PATH\n"
+                 "  pwtsetup install --model M --printer P --port PORT --endpoint snmp://[COMMUNITY@]HOST[:PORT]\n"
                  "                   [--local-timer S] [--network-timer S]\n"
                  "                   [--ini SECTION:KEY=VALUE]... [--reg NAME=VALUE]...\n"
                  "  pwtsetup remove --model M --printer P [--keep-files]\n"
-                 "SECTION MODEL in --ini stands for the model's own section.\n");
+                 "SECTION MODEL in --ini stands for the model's own section. Without --model the\n"
+                 "printer is asked for its model.\n");
     return 2;
 }
 
@@ -135,6 +144,50 @@ std::string EndpointText(const Options& o) {
     return text;
 }
 
+// The endpoint as the library will read it; false (with the reason told) for one it
+// cannot use, before anything is written. The value itself is not repeated: it may hold
+// an SNMP community.
+bool CheckEndpoint(const Options& o, KxEndpoint& ep) {
+    if (o.endpoint.find("://") != std::string::npos && (o.network || o.snmpPort > 0)) {
+        Fail("--network and --snmp-port go with a HOST:TCPPORT endpoint only");
+        return false;
+    }
+    switch (ParseEndpointText(EndpointText(o).c_str(), ep)) {
+    case KX_ENDPOINT_OK: return true;
+    case KX_ENDPOINT_TLS:
+        Fail("ipps:// (IPP over TLS) is not supported; use the printer's ipp:// address");
+        return false;
+    default:
+        Fail("--endpoint must be HOST:TCPPORT, ipp://HOST[:PORT]/PATH or snmp://[COMMUNITY@]HOST[:PORT] "
+             "with a port from 1 to 65535");
+        return false;
+    }
+}
+
+// The model the printer names in its device ID, asked through the library's own link.
+bool AskModel(const KxEndpoint& ep, std::string& model) {
+    WSADATA wsa;
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
+    std::unique_ptr<CPrinterLink> link;
+    std::string id;
+    int r = CreatePrinterLink(ep, link);
+    if (r == 0) r = link->DeviceId(id);
+    link.reset();
+    ::WSACleanup();
+    if (r < 0) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s did not tell its model (code %d); name it with --model\n",
+                     DescribeEndpoint(ep).c_str(), r);
+        return false;
+    }
+    model = ModelFromDeviceID(id.c_str());
+    if (model.empty() || model == " " || model.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s names no usable model; name it with --model\n",
+                     DescribeEndpoint(ep).c_str());
+        return false;
+    }
+    return true;
+}
+
 // Order places for the demo model: NAME=VALUE lines; a value of digits only is a number.
 bool WriteOrderPlaces(const std::string& keyPath, const std::string& file) {
     FILE* f = std::fopen(file.c_str(), "r");
@@ -192,9 +245,14 @@ bool AddToSpooler(const Options& o, const std::string& driverName, const std::st
     return true;
 }
 
-int Install(const Options& o) {
-    if (o.model.empty() || o.printer.empty() || o.port.empty() || o.endpoint.empty()) return Usage();
-    if (o.endpoint.find(':') == std::string::npos) return Fail("--endpoint must be HOST:TCPPORT, not %s", o.endpoint.c_str());
+int Install(Options o) {
+    if (o.printer.empty() || o.port.empty() || o.endpoint.empty()) return Usage();
+    KxEndpoint ep;
+    if (!CheckEndpoint(o, ep)) return 1;
+    if (o.model.empty()) {
+        if (ep.kind != KxEndpointKind::Ipp) return Usage();
+        if (!AskModel(ep, o.model)) return 1;
+    }
     const std::string dir = o.dir.empty() ? "C:\\KARVO\\" + o.model : o.dir;
     const std::string driverName = "KARVO " + o.model;
     const std::string profile = dir + "\\pwt3_" + o.model + ".ini";
@@ -222,8 +280,12 @@ int Install(const Options& o) {
               Ini(profile, "ENU", "ResDll", "pwt3enu.dll") && Ini(profile, "DEU", "ResDll", "pwt3deu.dll") &&
               Ini(profile, "ENU", "HelpFile", "Q_SMSTE1.HLP") && Ini(profile, "DEU", "HelpFile", "Q_SMSTD1.HLP") &&
               Ini(profile, "ENU", "SOUND", "1") && Ini(profile, "DEU", "SOUND", "1") &&
+              Ini(profile, "Language", "JPN", "11,01") && Ini(profile, "JPN", "ResDll", "pwt3jpn.dll") &&
+              Ini(profile, "JPN", "HelpFile", "Q_SMSTJ1.HLP") && Ini(profile, "JPN", "SOUND", "1") &&
               Ini(profile, "Install", "DRVNAME", driverName) && Ini(profile, o.model, "DRVNAME", driverName) &&
-              Ini(profile, o.model, "TIMEOUT", "0") &&
+              // A monitor of a printer that never prints must end by itself; --ini
+              // MODEL:TIMEOUT=0 gives the monitor without a quit timer.
+              Ini(profile, o.model, "TIMEOUT", "30") &&
               Ini(profile, o.model, "TimeOutCount", "10") && Ini(profile, o.model, "TimeOutCountReadyErr", "1") &&
               Ini(profile, o.model, "MaxCaset", "2") && Ini(profile, o.model, "PaperNearEnd", "1") &&
               Ini(profile, o.model, "SoundNotifyEnable", "1") && Ini(profile, o.model, "ZRWVER", "3.00");
@@ -248,7 +310,9 @@ int Install(const Options& o) {
          SetText(HKEY_LOCAL_MACHINE, driverKey, "RelayControlDll", dir + "\\pwtrelay.dll") &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "LocalMonitoringTimer", o.localTimer) &&
          SetText(HKEY_LOCAL_MACHINE, driverKey, "NetworkMonitoringTimer", o.networkTimer) &&
-         SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor") &&
+         // The model's own command community; a standard Printer MIB printer takes the
+         // community of its endpoint, or the one printers ship with.
+         (ep.kind == KxEndpointKind::Snmp || SetText(HKEY_LOCAL_MACHINE, driverKey, "SnmpCommunity", "harbor")) &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "KXAPIVersion", "3.0.0.0") &&
          SetText(HKEY_LOCAL_MACHINE, kKxInfoKey, "Version", "3.00") &&
          SetText(HKEY_LOCAL_MACHINE, kEndpointsKey, o.printer.c_str(), EndpointText(o)) &&
@@ -260,7 +324,8 @@ int Install(const Options& o) {
 
     if (!AddToSpooler(o, driverName, dir)) return 1;
     std::printf("installed %s: printer \"%s\" on %s, files in %s, printer at %s\n", o.model.c_str(),
-                o.printer.c_str(), o.port.c_str(), dir.c_str(), EndpointText(o).c_str());
+                o.printer.c_str(), o.port.c_str(), dir.c_str(),
+                ep.kind == KxEndpointKind::Native ? EndpointText(o).c_str() : DescribeEndpoint(ep).c_str());
     return 0;
 }
 

@@ -1,148 +1,66 @@
-// The status icon program as far as the monitor drives it: it takes the command line and
-// option file it is given the way every program of the driver does (an /F file is read
-// and deleted, an /A file is read and kept) and keeps a journal of each start, so that
-// what it was asked to do can be checked afterwards.
-//
-// The journal goes to the file named by the environment variable PWTTRAY_LOG, else to
-// pwttray.log beside the program. One start is one block:
-//   start
-//   command: <the whole command line, program path included>
-//   module: <the program file that ran>
-//   option-file: <path> (F|A)       when the command line names one that exists
-//   file: <line>                    one per line of that file
-//   option-file-kept: yes|no
-//   options: P=<printer>|O=<port>|M=<model>|R=<0|1>
-//   end
+// pwttray: the status icon program of the driver. Every start writes its block of the
+// journal (TrayJournal.h). The first start of a user session keeps the icons
+// (TrayApp.h); a later one hands its request to that copy with WM_COPYDATA and ends. The
+// same program, started with TRAY_WATCH_SWITCH, is the watcher of one printer.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "driver/trayicon/TrayApp.h"
+#include "driver/trayicon/TrayJournal.h"
+#include "driver/trayicon/TrayProtocol.h"
+#include "driver/trayicon/TrayWatcher.h"
 #include "foundation/CommandLine.h"
 
 namespace {
 
-std::string JournalPath() {
-    char path[MAX_PATH];
-    DWORD n = ::GetEnvironmentVariableA("PWTTRAY_LOG", path, sizeof path);
-    if (n > 0 && n < sizeof path) return path;
-    n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string p(path, n < sizeof path ? n : 0);
-    size_t slash = p.find_last_of('\\');
-    return (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + "pwttray.log";
-}
-
-// Several copies may start at once; one WriteFile per block keeps their blocks whole.
-void AppendJournal(const std::string& block) {
-    const std::string path = JournalPath();
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        HANDLE f = ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (f != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            ::WriteFile(f, block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
-            ::CloseHandle(f);
-            return;
-        }
-        ::Sleep(20);
-    }
-}
-
-// The option file a command line names, found where CCommandLine looks for it.
-bool FindOptionFile(const char* arguments, std::string* path, char* kind) {
-    std::string named;
-    std::string f, a;
-    for (int n = 0;; ++n) {
-        char name[CMDLINE_NAME_SIZE] = "";
-        char value[CMDLINE_VALUE_SIZE] = "";
-        if (FindOptionInText(arguments, std::strlen(arguments), n, name, sizeof name, value, sizeof value) < 0) break;
-        if (lstrcmpiA(name, "F") == 0) f = value;
-        if (lstrcmpiA(name, "A") == 0) a = value;
-    }
-    // An /A file wins over an /F file, as in every program of the driver.
-    if (!a.empty()) {
-        named = a;
-        *kind = 'A';
-    } else if (!f.empty()) {
-        named = f;
-        *kind = 'F';
-    } else {
-        return false;
-    }
-    if (::GetFileAttributesA(named.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        *path = named;
-        return true;
-    }
-    char folder[MAX_PATH];
-    GetTempFolder(folder, sizeof folder);
-    std::string inTemp = std::string(folder) + named;
-    if (::GetFileAttributesA(inTemp.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    *path = inTemp;
-    return true;
-}
-
-std::string FileLines(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return out;
-    char line[OPTFILE_LINE_SIZE];
-    while (std::fgets(line, sizeof line, f)) {
-        size_t len = std::strlen(line);
-        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
-        out += "file: ";
-        out += line;
-        out += "\r\n";
-    }
-    std::fclose(f);
-    return out;
-}
-
-// The arguments: what follows the program's own name, quoted or not.
-const char* Arguments(const char* commandLine) {
-    const char* p = commandLine;
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"') ++p;
-        if (*p) ++p;
-    } else {
-        while (*p && *p != ' ' && *p != '\t') ++p;
-    }
-    while (*p == ' ' || *p == '\t') ++p;
-    return p;
+// Hands the request to the running copy; false when none took it.
+bool HandOver(const TrayRequest& request) {
+    HWND running = ::FindWindowA(TRAY_WINDOW_CLASS, nullptr);
+    if (!running) return false;
+    COPYDATASTRUCT data = {};
+    data.dwData = TRAY_REQUEST_MARK;
+    data.cbData = sizeof request;
+    data.lpData = const_cast<TrayRequest*>(&request);
+    DWORD_PTR answer = 0;
+    return ::SendMessageTimeoutA(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                                 &answer) != 0 &&
+           answer == TRUE;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    const char* whole = ::GetCommandLineA();
-    const char* arguments = Arguments(whole);
-    char module[MAX_PATH] = "";
-    ::GetModuleFileNameA(nullptr, module, sizeof module);
-
-    std::string block = "start\r\n";
-    block += std::string("command: ") + whole + "\r\n";
-    block += std::string("module: ") + module + "\r\n";
-
-    std::string file;
-    char kind = 0;
-    const bool haveFile = FindOptionFile(arguments, &file, &kind);
-    if (haveFile) {
-        block += "option-file: " + file + " (" + kind + ")\r\n";
-        block += FileLines(file);
-    }
+    if (__argc == 4 && std::strcmp(__argv[1], TRAY_WATCH_SWITCH) == 0) return RunWatcher(__argv[2], __argv[3]);
 
     CCommandLine options;
-    options.Parse(arguments);
-    if (haveFile) {
-        const bool kept = ::GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-        block += std::string("option-file-kept: ") + (kept ? "yes" : "no") + "\r\n";
+    JournalStart(::GetCommandLineA(), options);
+    TrayRequest request = {};
+    request.mark = TRAY_REQUEST_MARK;
+    request.remove = options.remove ? 1 : 0;
+    request.uninstall = options.uninstall ? 1 : 0;
+    SetTrayField(request.printer, sizeof request.printer, options.printer);
+    SetTrayField(request.port, sizeof request.port, options.port);
+    SetTrayField(request.model, sizeof request.model, options.model);
+
+    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, TRAY_MUTEX_NAME);
+    if (!mutex) return 1;
+    // The copy that holds the mutex keeps the icons. One that is ending gives it back
+    // after its window is gone, so a start that cannot hand over waits for it and takes
+    // its place.
+    int result = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const DWORD wait = ::WaitForSingleObject(mutex, 0);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+            CTrayApp app;
+            result = app.Run(request);
+            ::ReleaseMutex(mutex);
+            ::CloseHandle(mutex);
+            return result;
+        }
+        if (HandOver(request)) break;
+        ::Sleep(100);
     }
-    char summary[1400];
-    std::snprintf(summary, sizeof summary, "options: P=%s|O=%s|M=%s|R=%d\r\n", options.printer, options.port,
-                  options.model, options.remove);
-    block += summary;
-    block += "end\r\n";
-    AppendJournal(block);
-    return 0;
+    ::CloseHandle(mutex);
+    return result;
 }

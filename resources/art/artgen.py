@@ -70,10 +70,68 @@ def draw_printer(c, state, ox=0.0, oy=0.0, s=1.0, paper=True):
     c.rect(X(31), Y(42), X(44), Y(45.5), rgb('59606c'), r=1.5 * s)
 
 
-def printer_bitmap(state):
-    c = Canvas(75, 60, (255, 255, 255, 255))
-    draw_printer(c, state)
+# Every bitmap and icon is drawn for 100, 150 and 200 % screens from the same shapes;
+# a size of n pixels at 100 % becomes px(n, scale) at the others, rounded as the
+# programs round when they scale their layouts (half a pixel up).
+SCALES = (100, 150, 200)
+ICON_SIZES = (16, 20, 24, 32, 48, 64)
+
+
+def px(n, scale):
+    return (n * scale + 50) // 100
+
+
+def icon_sizes(first):
+    """The usual icon sizes, `first` leading: a program that loads an icon without a size
+    gets the first image of the file."""
+    return [first] + [s for s in ICON_SIZES if s != first]
+
+
+def printer_bitmap(state, scale=100):
+    c = Canvas(px(75, scale), px(60, scale), (255, 255, 255, 255))
+    draw_printer(c, state, s=scale / 100.0)
     return c
+
+
+class Zoom:
+    """A canvas whose coordinates, radii and widths are given at 100 %."""
+
+    def __init__(self, w, h, scale, bg=(0, 0, 0, 0)):
+        self.scale = scale
+        self.k = scale / 100.0
+        self.c = Canvas(px(w, scale), px(h, scale), bg)
+
+    def p(self, pts):
+        return [(x * self.k, y * self.k) for x, y in pts]
+
+    def rect(self, x0, y0, x1, y1, col, r=0.0):
+        k = self.k
+        self.c.rect(x0 * k, y0 * k, x1 * k, y1 * k, col, r * k)
+
+    def frame(self, x0, y0, x1, y1, col, width=1.0, r=0.0):
+        k = self.k
+        self.c.frame(x0 * k, y0 * k, x1 * k, y1 * k, col, width * k, r * k)
+
+    def polygon(self, pts, col):
+        self.c.polygon(self.p(pts), col)
+
+    def line(self, pts, w, col):
+        self.c.line(self.p(pts), w * self.k, col)
+
+    def circle(self, x, y, r, col):
+        self.c.circle(x * self.k, y * self.k, r * self.k, col)
+
+    def vgradient(self, x0, y0, x1, y1, top, bottom, r=0.0):
+        k = self.k
+        self.c.vgradient(x0 * k, y0 * k, x1 * k, y1 * k, top, bottom, r * k)
+
+    def cell(self, x, y, col):
+        """One pixel of a 100 % pixel drawing: a block of whole pixels at every scale."""
+        x0, y0 = px(x, self.scale), px(y, self.scale)
+        x1, y1 = px(x + 1, self.scale), px(y + 1, self.scale)
+        for yy in range(y0, y1):
+            for xx in range(x0, x1):
+                self.c.put(xx, yy, col)
 
 
 def arrow_right(c, tipx, y, color):
@@ -84,9 +142,9 @@ def arrow_down(c, x, tipy, color):
     c.polygon([(x, tipy), (x - 4.5, tipy - 6.5), (x + 4.5, tipy - 6.5)], color)
 
 
-def part_overlay(part):
+def part_overlay(part, scale=100):
     """Highlights the part of the printer that needs the user's hands."""
-    c = Canvas(75, 60)
+    c = Zoom(75, 60, scale)
     if part == 'tray':
         c.rect(10, 37, 65, 51.5, HIGHLIGHT_FILL, r=2.5)
         c.frame(10, 37, 65, 51.5, HIGHLIGHT_EDGE, width=2.0, r=2.5)
@@ -99,7 +157,7 @@ def part_overlay(part):
         c.polygon([(19, 17), (56, 17), (52, 1.5), (23, 1.5)], HIGHLIGHT_FILL)
         c.line([(19, 17), (23, 1.5), (52, 1.5), (56, 17), (19, 17)], 2.0, HIGHLIGHT_EDGE)
         arrow_right(c, 18.5, 9.5, HIGHLIGHT_EDGE)
-    return c
+    return c.c
 
 
 # ---------------------------------------------------------------------------
@@ -269,15 +327,15 @@ def pixel_text(c, x, y, text, color):
         for gy, row in enumerate(glyph):
             for gx, bit in enumerate(row):
                 if bit == '1':
-                    c.put(x + gx, y + gy, color)
+                    c.cell(x + gx, y + gy, color)
         x += len(glyph[0]) + 1
 
 
-def tray_picture(icon_style):
+def tray_picture(icon_style, scale=100):
     """A notification area, with the chosen icon or without one."""
     w, h = 88, 30
-    c = Canvas(w, h, (255, 255, 255, 255))
-    c.vgradient(0, 0, w, h, rgb('3a4c66'), rgb('1c2737'))
+    c = Zoom(w, h, scale, (255, 255, 255, 255))
+    c.c.vgradient(0, 0, c.c.w, c.c.h, rgb('3a4c66'), rgb('1c2737'))
     c.rect(0, 0, w, 1, rgb('5d7394'))
     # Two neighbours that are always there, then the clock.
     c.rect(8, 8, 22, 22, rgb('7d8ea8', 140), r=2)
@@ -286,53 +344,58 @@ def tray_picture(icon_style):
     if icon_style is None:
         c.frame(46.5, 6.5, 63.5, 23.5, rgb('7d8ea8'), width=1.0, r=2)
     else:
-        icon = printer_icon(16, icon_style)
-        c.paste(icon, 47, 7)
-    return c
+        icon = printer_icon(px(16, scale), icon_style)
+        c.c.paste(icon, px(47, scale), px(7, scale))
+    return c.c
 
 
-def notify_states():
+def notify_states(scale=100):
     """Images 0, 1 and 2 of the notification list: off, on, once a day."""
     navy = (0, 0, 128, 255)
-    art = Canvas(48, 16)
-    d = Canvas(16, 16)
+    n = px(16, scale)
+    art = Zoom(48, 16, scale)
+    art.c = Canvas(3 * n, n)
+    d = Zoom(16, 16, scale)
     d.circle(8, 8, 6.5, rgb('9aa0a8'))
     d.line([(5, 8), (11, 8)], 2.2, WHITE)
-    art.paste(d, 0, 0)
-    d = Canvas(16, 16)
+    art.c.paste(d.c, 0, 0)
+    d = Zoom(16, 16, scale)
     d.circle(8, 8, 6.5, rgb('2e9c48'))
     d.line([(4.8, 8.3), (7.2, 10.7), (11.4, 5.6)], 2.0, WHITE)
-    art.paste(d, 16, 0)
-    d = Canvas(16, 16)
+    art.c.paste(d.c, n, 0)
+    d = Zoom(16, 16, scale)
     d.rect(2.5, 3, 13.5, 14, WHITE)
     d.frame(2.5, 3, 13.5, 14, rgb('2f6fd0'), width=1.0)
     d.rect(2.5, 3, 13.5, 6, rgb('2f6fd0'))
-    art.paste(d, 32, 0)
-    pixel_text(art, 32 + 7, 7, '1', rgb('1c2737'))
+    pixel_text(d, 7, 7, '1', rgb('1c2737'))
+    art.c.paste(d.c, 2 * n, 0)
     # The image list masks by colour: no half-transparent edge may blend
     # into the mask colour, or a navy fringe shows around each image.
-    out = Canvas(48, 16, navy)
+    out = Canvas(art.c.w, art.c.h, navy)
     face = (240, 240, 240)
-    for i, p in enumerate(art.px):
+    for i, p in enumerate(art.c.px):
         if p[3] >= 128:
             a = p[3] / 255.0
             out.px[i] = [int(round(p[j] * a + face[j] * (1 - a))) for j in range(3)] + [255]
     return out
 
 
-def gauge_mask():
-    """60 x 15; magenta is where the level bar shows through."""
-    c = Canvas(60, 15, (255, 0, 255, 255))
+def gauge_mask(scale=100):
+    """60 x 15 at 100 %; magenta is where the level bar shows through. The frame and the
+    ticks are hairlines at every scale: the mask takes no blended edge, so the larger
+    sizes get finer lines instead of fatter ones."""
+    w, h = px(60, scale), px(15, scale)
+    c = Canvas(w, h, (255, 0, 255, 255))
     edge = rgb('5a5f68')
-    for x in range(60):
+    for x in range(w):
         c.put(x, 0, edge)
-        c.put(x, 14, edge)
-    for y in range(15):
+        c.put(x, h - 1, edge)
+    for y in range(h):
         c.put(0, y, edge)
-        c.put(59, y, edge)
+        c.put(w - 1, y, edge)
     for x in (12, 24, 36, 47):
-        for y in range(1, 14):
-            c.put(x, y, rgb('9097a1'))
+        for y in range(1, h - 1):
+            c.put(px(x, scale), y, rgb('9097a1'))
     return c
 
 
@@ -379,29 +442,41 @@ def error_sound():
 
 # ---------------------------------------------------------------------------
 
+def scaled_name(name, scale):
+    """printer5000.bmp at 150 % is printer5000-150.bmp."""
+    base, ext = os.path.splitext(name)
+    return name if scale == 100 else '%s-%d%s' % (base, scale, ext)
+
+
 def outputs():
     """File name -> function returning its bytes."""
     out = {}
+    bitmaps = {}
     for num, state in ((5000, 'normal'), (5001, 'error'), (5002, 'warning')):
-        out['printer%d.bmp' % num] = lambda st=state: bmp_bytes(printer_bitmap(st))
+        bitmaps['printer%d.bmp' % num] = lambda sc, st=state: printer_bitmap(st, sc)
+    bitmaps['tray500.bmp'] = lambda sc: tray_picture(None, sc)
+    for num, style in ((501, 'plain'), (502, 'tile'), (503, 'badge')):
+        bitmaps['tray%d.bmp' % num] = lambda sc, st=style: tray_picture(st, sc)
+    bitmaps['notify400.bmp'] = notify_states
+    bitmaps['gauge585.bmp'] = gauge_mask
+    for name, draw in bitmaps.items():
+        for scale in SCALES:
+            out[scaled_name(name, scale)] = lambda d=draw, sc=scale: bmp_bytes(d(sc))
+    # Icons hold every size in one file; the overlays, which cover the printer picture,
+    # hold its three sizes.
     for num, part in ((6010, 'tray'), (6011, 'manual'), (6012, 'output')):
-        out['part%d.ico' % num] = lambda p=part: ico_bytes([part_overlay(p)])
+        out['part%d.ico' % num] = lambda p=part: ico_bytes([part_overlay(p, sc) for sc in SCALES])
     for num, kind in ((6000, 'ready'), (6001, 'jam'), (6002, 'comm'), (6003, 'cover'),
                       (6004, 'paper'), (6005, 'attention')):
-        out['status%d.ico' % num] = lambda k=kind: ico_bytes([status_icon(k, s) for s in (32, 16, 48)])
-    out['blink765.ico'] = lambda: ico_bytes([status_icon('blank', s) for s in (32, 16, 48)])
-    out['program621.ico'] = lambda: ico_bytes([printer_icon(s, 'plain') for s in (32, 16, 48)])
+        out['status%d.ico' % num] = lambda k=kind: ico_bytes([status_icon(k, s) for s in icon_sizes(32)])
+    out['blink765.ico'] = lambda: ico_bytes([status_icon('blank', s) for s in icon_sizes(32)])
+    out['program621.ico'] = lambda: ico_bytes([printer_icon(s, 'plain') for s in icon_sizes(32)])
     for num, style in ((700, 'plain'), (701, 'tile'), (702, 'badge')):
-        out['tray%d.ico' % num] = lambda st=style: ico_bytes([printer_icon(s, st) for s in (32, 16)])
-    out['toner730.ico'] = lambda: ico_bytes([toner_icon(s, False) for s in (16, 32)])
-    out['toner766.ico'] = lambda: ico_bytes([toner_icon(s, True) for s in (16, 32)])
-    out['traygroup611.ico'] = lambda: ico_bytes([tray_group_icon(16)])
-    out['sound612.ico'] = lambda: ico_bytes([sound_icon(16)])
-    out['tray500.bmp'] = lambda: bmp_bytes(tray_picture(None))
-    for num, style in ((501, 'plain'), (502, 'tile'), (503, 'badge')):
-        out['tray%d.bmp' % num] = lambda st=style: bmp_bytes(tray_picture(st))
-    out['notify400.bmp'] = lambda: bmp_bytes(notify_states())
-    out['gauge585.bmp'] = lambda: bmp_bytes(gauge_mask())
+        out['tray%d.ico' % num] = lambda st=style: ico_bytes([printer_icon(s, st) for s in icon_sizes(32)])
+    out['toner730.ico'] = lambda: ico_bytes([toner_icon(s, False) for s in icon_sizes(16)])
+    out['toner766.ico'] = lambda: ico_bytes([toner_icon(s, True) for s in icon_sizes(16)])
+    out['traygroup611.ico'] = lambda: ico_bytes([tray_group_icon(s) for s in icon_sizes(16)])
+    out['sound612.ico'] = lambda: ico_bytes([sound_icon(s) for s in icon_sizes(16)])
     out['comm7000.wav'] = lambda: wav_bytes(comm_error_sound(), RATE)
     out['error7001.wav'] = lambda: wav_bytes(error_sound(), RATE)
     return out
@@ -422,6 +497,12 @@ def contact_sheet(zoom=3):
     images += [tray_group_icon(16), sound_icon(16)]
     images += [tray_picture(st) for st in (None, 'plain', 'tile', 'badge')]
     images += [notify_states(), gauge_mask()]
+    # The 200 % renders, for comparing them with the 100 % pictures above.
+    for part in ('tray', 'manual', 'output'):
+        c = printer_bitmap('error', 200)
+        c.paste(part_overlay(part, 200), 0, 0)
+        images.append(c)
+    images += [tray_picture('tile', 200), notify_states(200), gauge_mask(200)]
     width, x, y, row = 1200, 6, 6, 0
     places = []
     for im in images:

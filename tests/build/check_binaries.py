@@ -10,7 +10,7 @@ SYSTEM = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dl
           "msvcrt.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "riched20.dll", "shlwapi.dll"}
 SHIPPED = ["pwtmon.exe", "pwtorder.exe", "pwtmodel.dll", "pwtdiag.exe", "pwtsetup.exe", "KXAPI.DLL",
            "pwtrelay.dll", "pwttray.exe", "pwtsrun.exe", "printersim.exe", "pwt3enu.dll", "pwt3deu.dll",
-           "pwt3snd.dll"]
+           "pwt3snd.dll", "pwt3jpn.dll"]
 
 
 def imports(path):

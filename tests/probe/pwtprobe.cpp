@@ -478,6 +478,33 @@ int CmdText(const CArgs& args)
     return kOk;
 }
 
+// FACE, HEIGHT and CHARSET of a logical font.
+std::string FontLine(HFONT font)
+{
+    LOGFONTW lf = {};
+    if (!font || !GetObjectW(font, sizeof lf, &lf))
+        return std::string();
+    return Escape(lf.lfFaceName) + "\t" + std::to_string(lf.lfHeight) + "\t" + Dec(lf.lfCharSet);
+}
+
+// The stock GUI font as this process has it: what a double-byte system gives a dialog
+// whose face it replaces. Another program's font cannot be read from here (its handle
+// means nothing in this process), so a test compares this with what that program traces.
+int CmdFont(const CArgs& args)
+{
+    if (args.pos.size() != 1 || args.pos[0] != L"stock") {
+        Error("usage: font stock");
+        return kUsage;
+    }
+    std::string line = FontLine(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    if (line.empty()) {
+        Error("the font cannot be read");
+        return kNotFound;
+    }
+    Line(line);
+    return kOk;
+}
+
 int CmdTexts(const CArgs& args)
 {
     HWND hwnd = nullptr;
@@ -590,6 +617,61 @@ int CmdRect(const CArgs& args)
     return kOk;
 }
 
+// The screen's LOGPIXELSY and, with a window, what GetDpiForWindow says of it (0 where the
+// system has no such function).
+int CmdDpi(const CArgs& args)
+{
+    HWND target = nullptr;
+    if (!args.pos.empty()) {
+        int rc = WindowArg(args, &target);
+        if (rc != kOk)
+            return rc;
+    }
+    int screen = 0;
+    if (HDC dc = GetDC(nullptr)) {
+        screen = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+    typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
+    GetDpiForWindowFn forWindow =
+        (GetDpiForWindowFn)(void*)GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+    long long window = target && forWindow ? (long long)forWindow(target) : 0;
+    Line(Dec(screen) + "\t" + Dec(window));
+    return kOk;
+}
+
+// Width and height of the icon a static control shows (STM_GETICON); icons are shared
+// between processes, so its bitmaps can be read from here.
+int CmdIconSize(const CArgs& args)
+{
+    HWND target = nullptr;
+    int rc = Target(args, 0, true, &target);
+    if (rc != kOk)
+        return rc;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(target, STM_GETICON, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &result) || !result) {
+        Error("the control shows no icon");
+        return kNotFound;
+    }
+    ICONINFO info;
+    ZeroMemory(&info, sizeof(info));
+    if (!GetIconInfo((HICON)result, &info)) {
+        Error("cannot read the icon (error %lu)", GetLastError());
+        return kNotFound;
+    }
+    BITMAP bm;
+    ZeroMemory(&bm, sizeof(bm));
+    HBITMAP source = info.hbmColor ? info.hbmColor : info.hbmMask;
+    GetObjectW(source, sizeof(bm), &bm);
+    long long height = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    Line(Dec(bm.bmWidth) + "\t" + Dec(height));
+    return kOk;
+}
+
 int CmdPing(const CArgs& args)
 {
     HWND target = nullptr;
@@ -685,6 +767,43 @@ int CmdKey(const CArgs& args)
     return kOk;
 }
 
+// A click of the real mouse at a point of the screen, for what has no window of its own
+// (the icons of the notification area): the pointer moves there and the buttons go down
+// and up through SendInput, as a user's would.
+int CmdMouse(const CArgs& args)
+{
+    if (args.pos.size() < 3) {
+        Error("usage: mouse X Y left|right|double");
+        return kUsage;
+    }
+    const int x = _wtoi(args.pos[0].c_str()), y = _wtoi(args.pos[1].c_str());
+    const std::wstring& kind = args.pos[2];
+    DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
+    int clicks = 1;
+    if (kind == L"right") {
+        down = MOUSEEVENTF_RIGHTDOWN;
+        up = MOUSEEVENTF_RIGHTUP;
+    } else if (kind == L"double") {
+        clicks = 2;
+    } else if (kind != L"left") {
+        Error("usage: mouse X Y left|right|double");
+        return kUsage;
+    }
+    if (!SetCursorPos(x, y))
+        return kNotFound;
+    Sleep(50);
+    for (int i = 0; i < clicks; ++i) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = down;
+        in[1].mi.dwFlags = up;
+        if (SendInput(2, in, sizeof(INPUT)) != 2)
+            return kNotFound;
+        Sleep(30);
+    }
+    return kOk;
+}
+
 // The states a test waits for, checked on the window or one of its controls.
 int CmdWait(const CArgs& args, const wchar_t* fixedState)
 {
@@ -755,7 +874,8 @@ int CmdSetText(const CArgs& args)
 int CmdSend(const CArgs& args, bool post)
 {
     HWND target = nullptr;
-    int rc = Target(args, 0, true, &target);
+    // "-" in place of the ID is the window itself; the ID's place must still be taken.
+    int rc = Target(args, 0, args.pos.size() < 3, &target);
     if (rc != kOk)
         return rc;
     long long msg = 0, wp = 0, lp = 0;
@@ -1247,14 +1367,18 @@ const char kUsageText[] =
     "  info HWND                               one line as in list\n"
     "  foreground                              the foreground window, as in list\n"
     "  text HWND [ID]                          text of the window or of its control ID\n"
+    "  font stock                              FACE HEIGHT CHARSET of the stock GUI font\n"
     "  texts HWND                              every child: ID CLASS TEXT VISIBLE L,T,R,B HWND ENABLED\n"
     "  wait-text HWND ID --equals T|--contains T|--not T [--timeout-ms N]\n"
     "  click HWND ID [--wm-command] [--force]  presses a button (BM_CLICK) or sends its command\n"
     "  close HWND                              posts WM_CLOSE\n"
     "  rect HWND [ID]                          L T R B on screen, client origin X Y, client W H\n"
     "  ping HWND [--timeout-ms N]              does the window answer; prints the time taken\n"
+    "  dpi [HWND]                              the screen's LOGPIXELSY, the window's DPI (0: no such call)\n"
+    "  iconsize HWND ID                        W H of the icon a static control shows\n"
     "  sysmenu HWND close|minimize|maximize|restore|NUMBER\n"
     "  key HWND VK                             key press to the focused control of the window\n"
+    "  mouse X Y left|right|double             a click of the mouse at a point of the screen\n"
     "  wait HWND gone|visible|hidden|enabled|disabled [--id ID] [--timeout-ms N]\n"
     "  wait-gone HWND [--timeout-ms N]\n"
     "  settext HWND ID TEXT                    WM_SETTEXT\n"
@@ -1281,13 +1405,17 @@ const CCommand kCommands[] = {
     {L"foreground", CmdForeground},
     {L"text", CmdText},
     {L"texts", CmdTexts},
+    {L"font", CmdFont},
     {L"wait-text", CmdWaitText},
     {L"click", CmdClick},
     {L"close", CmdClose},
     {L"rect", CmdRect},
     {L"ping", CmdPing},
+    {L"dpi", CmdDpi},
+    {L"iconsize", CmdIconSize},
     {L"sysmenu", CmdSysmenu},
     {L"key", CmdKey},
+    {L"mouse", CmdMouse},
     {L"wait", [](const CArgs& a) { return CmdWait(a, nullptr); }},
     {L"wait-gone", [](const CArgs& a) { return CmdWait(a, L"gone"); }},
     {L"settext", CmdSetText},
@@ -1304,9 +1432,25 @@ const CCommand kCommands[] = {
 
 } // namespace
 
+// Coordinates in physical pixels: a probe left unaware of the DPI would be handed
+// rectangles scaled to 96 DPI for the windows of programs that are aware of it.
+static void BecomeDpiAware()
+{
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    typedef BOOL(WINAPI * SetContextFn)(HANDLE);
+    typedef BOOL(WINAPI * SetAwareFn)(void);
+    if (SetContextFn context = (SetContextFn)(void*)GetProcAddress(user, "SetProcessDpiAwarenessContext")) {
+        if (context((HANDLE)(LONG_PTR)-4) || context((HANDLE)(LONG_PTR)-2))
+            return;
+    }
+    if (SetAwareFn aware = (SetAwareFn)(void*)GetProcAddress(user, "SetProcessDPIAware"))
+        aware();
+}
+
 int main()
 {
     _setmode(_fileno(stdout), _O_BINARY);
+    BecomeDpiAware();
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) {

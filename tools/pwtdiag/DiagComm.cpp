@@ -49,7 +49,11 @@ int DiagControlCommand(int argc, char** argv) {
         } else return CommandUsage();
     }
     if (!reset && (!haveCode || !haveId)) return CommandUsage();
-    if (!haveCommunity) community = GetSnmpCommunity();
+    if (!haveCommunity && network && !ReadSnmpCommunity(&community)) {
+        std::fprintf(stderr, "pwtdiag: the printer's SnmpCommunity is not a text of at most %d bytes; the monitor "
+                             "sends no SNMP command\n", SNMP_COMMUNITY_MAX);
+        return 2;
+    }
     // The same choice as SendControlCommand and ResetPrinterEx: the network flag wins.
     std::vector<uint8_t> bytes;
     if (reset) bytes = network ? SnmpCommandRequest(community, 1, 0) : ResetCommandPacket();

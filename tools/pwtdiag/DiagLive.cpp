@@ -3,7 +3,9 @@
 // command, so it can run beside a status window watching the same printer.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,8 @@
 #include "window/SectionRules.h"
 
 namespace {
+
+const long kMaxTimeoutSeconds = 0x7FFFFFFF / 1000;
 
 struct LiveOptions {
     std::string printer;
@@ -141,8 +145,20 @@ bool ParseLive(int argc, char** argv, LiveOptions& o) {
         if (a == "--printer" && i + 1 < argc) o.printer = argv[++i];
         else if (a == "--watch") o.watch = true;
         else if (a == "--json") o.json = true;
-        else if (a == "--timeout" && i + 1 < argc) o.timeoutMs = std::atoi(argv[++i]) * 1000;
-        else return false;
+        else if (a == "--timeout" && i + 1 < argc) {
+            // Whole seconds that fit the timer's milliseconds; anything else is a mistake
+            // to point out, not a time-out of 0 or of weeks.
+            const char* v = argv[++i];
+            char* end = nullptr;
+            errno = 0;
+            const long seconds = std::strtol(v, &end, 10);
+            if (!*v || *end || errno || seconds < 1 || seconds > kMaxTimeoutSeconds) {
+                std::fprintf(stderr, "pwtdiag: --timeout takes whole seconds from 1 to %ld, not %s\n",
+                             kMaxTimeoutSeconds, v);
+                return false;
+            }
+            o.timeoutMs = static_cast<int>(seconds * 1000);
+        } else return false;
     }
     return !o.printer.empty();
 }

@@ -74,6 +74,9 @@ bool ParseOptions(int argc, char** argv, int first, StatusOptions& o) {
         } else if (std::strcmp(a, "--lang") == 0) {
             if (!value(v)) return false;
             o.lang = v;
+        } else if (a[0] != '-') {
+            std::fprintf(stderr, "pwtdiag: %s is not an option: one FILE or CODE, then the options\n", a);
+            return false;
         } else {
             std::fprintf(stderr, "pwtdiag: unknown option %s\n", a);
             return false;

@@ -20,9 +20,9 @@ struct Command {
 const Command kCommands[] = {
     {"cmdline", DiagCommandLine, "cmdline \"TEXT\"             options as pwtmon parses them"},
     {"langsection", DiagLanguageSection, "langsection PROFILE LANGID   language section picked (LANGID in hex)"},
-    {"decode", DiagDecode, "decode FILE [...]           a status reply decoded"},
-    {"option", DiagOption, "option CODE [...]           a failure code as a status"},
-    {"status", DiagLiveStatus, "status --printer NAME [--watch] [--json]   the printer's status now"},
+    {"decode", DiagDecode, "decode FILE [OPTION]...     one status reply decoded (OPTION: --host, --addr, ...)"},
+    {"option", DiagOption, "option CODE [OPTION]...     a failure code as a status"},
+    {"status", DiagLiveStatus, "status --printer NAME [--watch] [--json] [--timeout SECONDS]   the printer's status now"},
     {"command", DiagControlCommand, "command --code N --id N [--network] [--direct] [--reset] [--community TEXT]   command bytes"},
     {"reply", DiagCommandReply, "reply FILE [--network]      whether FILE answers command ID 119"},
 };

@@ -235,6 +235,60 @@ TEST(KxApiSim, CommandBytesArriveInTheSimulatorsLogByteForByte) {
     client.CloseChannel(net);
 }
 
+// A community that is there but cannot be used refuses the command: nothing goes out,
+// the built-in community least of all, and the trace says why without the value.
+TEST(KxApiSim, UnusableCommunityRefusesTheCommand) {
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("community"), "FS-1", true));
+    CKxApiClient client;
+    ASSERT_EQ(client.IsUsable(), 1);
+    const int net = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(net, 0);
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, setup.m_info.driverKey, true, 0));
+    char folder[MAX_PATH] = "", trace[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    ::GetTempFileNameA(folder, "trc", 0, trace);
+    SetTraceFilePath(trace);
+    SetTraceMask(0x1F);
+    const std::string overlong(256, 'q');
+    ASSERT_TRUE(key.SetText("SnmpCommunity", overlong.c_str()));
+    EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 0);
+    EXPECT_EQ(SendControlCommand(net, 3, 1, 0x77, 0), 0);
+    EXPECT_EQ(ResetPrinterEx(net, 1), 0);
+    const DWORD number = 7;
+    ASSERT_EQ(::RegSetValueExA(key.Get(), "SnmpCommunity", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                               sizeof number),
+              ERROR_SUCCESS);
+    EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 0);
+    // The longest that is taken, in the long length form; after it, the refused ones would
+    // have arrived.
+    const std::string longest(255, 'k');
+    ASSERT_TRUE(key.SetText("SnmpCommunity", longest.c_str()));
+    EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 1);
+    SetTraceMask(0);
+    SetTraceFilePath(nullptr);
+    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest(longest, 2, 0x77)), 3000)) << sim.Log();
+    const std::string log = sim.Log();
+    EXPECT_EQ(log.find("udp snmp "), log.find("udp snmp " + Hex(SnmpCommandRequest(longest, 2, 0x77)))) << log;
+    EXPECT_EQ(log.find(Hex(std::vector<uint8_t>{'h', 'a', 'r', 'b', 'o', 'r'})), std::string::npos) << log;
+    std::string traced;
+    if (FILE* f = std::fopen(trace, "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) traced.append(chunk, n);
+        std::fclose(f);
+    }
+    ::DeleteFileA(trace);
+    EXPECT_NE(traced.find("SnmpCommunity of the driver key is 256 bytes, more than 255"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("SnmpCommunity of the driver key is not a readable text"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("qqqq"), std::string::npos) << "the value was traced";
+    EXPECT_EQ(traced.find("kkkk"), std::string::npos) << "the value was traced";
+    key.DeleteValue("SnmpCommunity");
+    client.CloseChannel(net);
+}
+
 LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ::DefWindowProcA(w, m, wp, lp); }
 
 HWND MakeWindow() {

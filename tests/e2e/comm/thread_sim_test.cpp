@@ -14,6 +14,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
+#include "foundation/Trace.h"
 #include "tests/e2e/comm/SimHarness.h"
 
 namespace {
@@ -272,6 +273,51 @@ TEST(StatusThreadSim, StopDoesNotWaitLongerThanTheLibrarysTimeout) {
     EXPECT_EQ(thread.StopThread(1), 1);
     EXPECT_LE(::GetTickCount() - start, 3000u);
     EXPECT_EQ(thread.GetThreadInfo(0), 0u);
+}
+
+// A stop that comes while the worker wakes for a command must end it. The worker is woken
+// by a poll command and the stop follows after a delay that sweeps the time the worker
+// takes to look at the stop flag and reset its wake event; the polling thread's trace
+// lengthens that time, as it does for a user who switched the trace on.
+TEST(StatusThreadSim, StopRightAfterACommandIsNeverLost) {
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("stoprace"), kModel, false));
+    CPrinterSetup setup(sim.printer, "1");
+    char folder[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    const std::string log = std::string(folder) + "pwt3_stoprace_" + std::to_string(::GetCurrentProcessId()) + ".log";
+    SetTraceFilePath(log.c_str());
+    SetTraceMask(1u << TRACE_LEVEL_POLL);
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    // About one round in ten lost the stop before it was kept.
+    const int kRounds = 60;
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        CStatusThread thread;
+        ASSERT_EQ(thread.Initialize(&setup.info), 1);
+        const DWORD start = ::GetTickCount();
+        while (!thread.GetThreadInfo(THREAD_INFO_STATUS) && ::GetTickCount() - start < 10000) ::Sleep(10);
+        ASSERT_TRUE(thread.GetThreadInfo(THREAD_INFO_STATUS)) << "round " << round;
+        ::Sleep(50);  // into its wait for the next poll
+        ASSERT_EQ(thread.ControlThread(THREAD_CMD_POLL_NOW), 0);
+        LARGE_INTEGER from, now;
+        ::QueryPerformanceCounter(&from);
+        const LONGLONG delay = frequency.QuadPart * (round % 20) / 10000;  // 0 to 1.9 ms
+        do ::QueryPerformanceCounter(&now); while (now.QuadPart - from.QuadPart < delay);
+        EXPECT_EQ(thread.StopThread(0), 1);
+        const DWORD stopped = ::GetTickCount();
+        while (thread.GetThreadInfo(0) && ::GetTickCount() - stopped < 4000) ::Sleep(10);
+        if (thread.GetThreadInfo(0)) {
+            ++lost;
+            thread.ControlThread(THREAD_CMD_POLL_NOW);  // a later wake still finds the flag
+        }
+        thread.StopThread(1);
+    }
+    SetTraceMask(0);
+    SetTraceFilePath(nullptr);
+    ::DeleteFileA(log.c_str());
+    EXPECT_EQ(lost, 0) << "the worker went on polling after the stop in " << lost << " of " << kRounds << " rounds";
 }
 
 TEST(StatusThreadSim, UnusableLibraryLeavesInitState3) {

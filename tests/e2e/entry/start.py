@@ -61,7 +61,7 @@ with pwte2e.Test() as t:
     assert t.reg_keys(LIST) == ["P0000000000000000"], t.reg_keys(LIST)
 
     # Without any language module the fixed message says so.
-    for name in ("pwt3enu.dll", "pwt3deu.dll"):
+    for name in ("pwt3enu.dll", "pwt3deu.dll", "pwt3jpn.dll"):
         path = t.unix_path("C:\\KARVO\\%s\\%s" % (MODEL, name))
         if os.path.exists(path):
             os.rename(path, path + ".moved")
@@ -69,3 +69,19 @@ with pwte2e.Test() as t:
     box = message_box(t, proc, "No information is available for this printer.")
     box.click(1 if any(c["id"] == 1 for c in box.texts()) else 2)
     assert proc.wait(timeout=30) == 0
+
+    # Setup gives the model a quit timer of 30 s unless told otherwise.
+    def profile_timeout(model):
+        text = t.read_text("C:\\KARVO\\%s\\pwt3_%s.ini" % (model, model)) or ""
+        section = None
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("["):
+                section = line[1:-1]
+            elif section == model and line.upper().startswith("TIMEOUT="):
+                return line.split("=", 1)[1]
+        return None
+
+    assert profile_timeout(MODEL) == "30", t.read_text("C:\\KARVO\\%s\\pwt3_%s.ini" % (MODEL, MODEL))
+    t.install("LX-E2", "Entry Laser 2", "BARS2:", endpoint="127.0.0.1:9", ini={"MODEL:TIMEOUT": "0"})
+    assert profile_timeout("LX-E2") == "0"

@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-__all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator"]
+__all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator", "IppPrinter"]
 
 # CTest treats this exit code as "skipped" (SKIP_RETURN_CODE in PwtE2E.cmake).
 SKIP_EXIT_CODE = 77
@@ -51,6 +51,19 @@ _LINKED_SUFFIXES = {
 
 _SCREEN = "1280x1024x24"
 _SCREEN_SIZE = (1280, 1024)
+
+# Changes with what the template holds besides Wine's own state, so that an old one is
+# made again.
+_TEMPLATE_REVISION = "fonts-4"
+# Wine's own fonts and the Japanese dialog faces in a prefix: one shell function shared
+# with the scripts that make prefixes of their own.
+_WINE_PREFIX_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+                               "wine-prefix.sh")
+
+# Unix locales Wine takes the user's language and code page from, and their sources.
+_LOCALES = (("en_US.UTF-8", "en_us.utf8", "en_US"), ("de_DE.UTF-8", "de_de.utf8", "de_DE"),
+            ("ja_JP.UTF-8", "ja_jp.utf8", "ja_JP"))
+_LANG_LOCALE = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8", "ja": "ja_JP.UTF-8"}
 
 
 def _die_with_parent():
@@ -374,6 +387,10 @@ class Probe:
         return self.find(title=title, cls=cls, title_contains=title_contains, exe=exe, visible=visible,
                          timeout=0, required=False) is None
 
+    def mouse(self, x, y, button="left"):
+        """A click of the mouse at a point of the screen: "left", "right" or "double"."""
+        self.call("mouse", int(x), int(y), button)
+
     def processes(self, exe=None):
         """Windows processes of the prefix: list of dicts pid, parent, threads, exe."""
         rc, lines = self.call("ps", *(["--exe", exe] if exe else []), allow=(0, 1))
@@ -428,7 +445,8 @@ class Simulator:
         """Sends one command line to the control port; returns the lines of the answer
         before its closing "ok". An "error: ..." answer fails the test."""
         with socket.create_connection(("127.0.0.1", self.control_port), timeout=timeout) as s:
-            s.sendall(line.encode("utf-8") + b"\n")
+            # bytes go as they are: a host name in the code page of the printer's users
+            s.sendall((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n")
             data = b""
             while True:
                 lines = data.decode("utf-8", "replace").split("\n")
@@ -464,6 +482,278 @@ class Simulator:
                 return f.read().splitlines()
         except OSError:
             return []
+
+
+class SnmpAgent:
+    """net-snmp's snmpd on a loopback UDP port of the test's own, with a config file of the
+    test's own: every object an "override -rw" line, the agent's host-resources modules
+    left out (only the modules named in _SNMPD_MODULES start), so the machine's real
+    devices never mix in. Never the system's agent."""
+
+    def __init__(self, test, port, community, objects, label):
+        self.test = test
+        self.port = port
+        self.community = community
+        self.label = label
+        self.process = None
+        self.config = test.artifact("%s.conf" % label)
+        self.objects = dict(objects)
+        self.start()
+
+    @property
+    def endpoint(self):
+        """snmp://127.0.0.1:PORT, the community left to the setting (or public)."""
+        return "snmp://127.0.0.1:%d" % self.port
+
+    def _write_config(self):
+        lines = ["agentaddress udp:127.0.0.1:%d" % self.port,
+                 "rwcommunity %s 127.0.0.1" % self.community]
+        for oid, (kind, value) in sorted(self.objects.items(), key=lambda kv: [int(x) for x in kv[0].split(".")]):
+            if kind == "octet_str":
+                value = '"%s"' % value.replace('"', '')
+            elif kind == "hex":
+                kind, value = "octet_str", "0x" + str(value).replace(" ", "")
+            lines.append("override -rw %s %s %s" % (oid, kind, value))
+        with open(self.config, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start(self):
+        """Starts the agent (again, on the same port) and waits until it answers."""
+        if self.process is not None and self.process.running():
+            return
+        self._write_config()
+        log_path = self.test.artifact("%s-%d.log" % (self.label, len(self.test._processes)))
+        log = open(log_path, "wb")
+        popen = subprocess.Popen(["snmpd", "-f", "-C", "-c", self.config, "-Lf", log_path + ".agent",
+                                  "-p", self.test.artifact("%s.pid" % self.label), "-I", _SNMPD_MODULES],
+                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 preexec_fn=_die_with_parent)
+        log.close()
+        self.process = Process(self.test, self.label, popen, log_path)
+        self.test._processes.append(self.process)
+        first = next(iter(sorted(self.objects)), "1.3.6.1.2.1.25.3.2.1.2.1")
+        self.test.wait_until(lambda: self._answers(first), timeout=20, what="snmpd answering")
+
+    def stop(self):
+        """Ends the agent: the printer is gone."""
+        if self.process is not None:
+            self.process.kill()
+
+    def _answers(self, oid):
+        if not self.process.running():
+            raise Failure("snmpd ended with %s:\n%s" % (self.process.poll(), self.process.output()))
+        r = subprocess.run(["snmpget", "-v2c", "-c", self.community, "-t", "0.5", "-r", "0", "-On", "-Oq",
+                            "127.0.0.1:%d" % self.port, oid], capture_output=True, timeout=10)
+        return r.returncode == 0
+
+    def set(self, oid, kind, value):
+        """Changes one object while the agent runs (types as in override: integer,
+        octet_str, object_id; hex for an octet string given as hex digits); the next
+        start keeps the new value."""
+        types = {"integer": "i", "octet_str": "s", "object_id": "o", "hex": "x"}
+        r = subprocess.run(["snmpset", "-v2c", "-c", self.community, "-t", "1", "-r", "1", "-On",
+                            "127.0.0.1:%d" % self.port, oid, types[kind], str(value)], capture_output=True,
+                           timeout=10)
+        if r.returncode != 0:
+            raise Failure("snmpset %s %s %s: %s" % (oid, kind, value, r.stderr.decode("utf-8", "replace")))
+        self.objects[oid] = (kind, value)
+
+
+# Objects of the standard MIBs, for SnmpAgent.
+MIB_DEVICE = "1.3.6.1.2.1.25.3.2.1"     # hrDeviceEntry
+MIB_PRINTER = "1.3.6.1.2.1.25.3.5.1"    # hrPrinterEntry
+MIB_SUPPLIES = "1.3.6.1.2.1.43.11.1.1"  # prtMarkerSuppliesEntry
+MIB_INPUT = "1.3.6.1.2.1.43.8.2.1"      # prtInputEntry
+MIB_ALERT = "1.3.6.1.2.1.43.18.1.1"     # prtAlertEntry
+
+
+def printer_mib_objects(description):
+    """A ready printer at hrDeviceIndex 1 whose hrDeviceDescr is `description` ("MAKER
+    MODEL"): toner at 80 %, a drum unit at 12000 of 20000 pages, a waste toner box (no
+    toner), one tray of A4 half full, and one alert row that is an event (powered up),
+    no state of the printer."""
+    D, P, S, I, A = MIB_DEVICE, MIB_PRINTER, MIB_SUPPLIES, MIB_INPUT, MIB_ALERT
+    return {
+        D + ".2.1": ("object_id", "1.3.6.1.2.1.25.3.1.5"),  # hrDevicePrinter
+        D + ".3.1": ("octet_str", description),
+        D + ".5.1": ("integer", 2),  # running
+        P + ".1.1": ("integer", 3),  # idle
+        P + ".2.1": ("hex", "00"),   # no error bits
+        S + ".4.1.1": ("integer", 3), S + ".5.1.1": ("integer", 3), S + ".6.1.1": ("octet_str", "Black Toner"),
+        S + ".8.1.1": ("integer", 100), S + ".9.1.1": ("integer", 80),
+        S + ".4.1.2": ("integer", 3), S + ".5.1.2": ("integer", 9), S + ".6.1.2": ("octet_str", "Drum Unit"),
+        S + ".8.1.2": ("integer", 20000), S + ".9.1.2": ("integer", 12000),
+        S + ".4.1.3": ("integer", 4), S + ".5.1.3": ("integer", 4), S + ".6.1.3": ("octet_str", "Waste Toner"),
+        S + ".8.1.3": ("integer", 100), S + ".9.1.3": ("integer", 10),
+        I + ".2.1.1": ("integer", 3), I + ".3.1.1": ("integer", 4), I + ".4.1.1": ("integer", 297000),
+        I + ".5.1.1": ("integer", 210000), I + ".9.1.1": ("integer", 250), I + ".10.1.1": ("integer", 125),
+        I + ".12.1.1": ("octet_str", "A4"),
+        A + ".2.1.1": ("integer", 5), A + ".4.1.1": ("integer", 5), A + ".7.1.1": ("integer", 503),
+    }
+
+
+# The agent's own modules that serve nothing of the machine: the overrides and access
+# control. Everything else, the host-resources tables above all, stays off.
+_SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"
+
+
+class IppPrinter:
+    """CUPS's ippeveprinter on a port of its own: an IPP Everywhere printer written by
+    others, for the library's IPP link. Levels and trays change through its web forms."""
+
+    def __init__(self, test, model, make, port, command, spool):
+        self.test = test
+        self.model = model
+        self.make = make
+        self.port = port
+        self.command = command
+        self.spool = spool
+        self.process = None
+        self.started = 0
+
+    @property
+    def endpoint(self):
+        return "ipp://127.0.0.1:%d/ipp/print" % self.port
+
+    def start(self):
+        self.started += 1
+        args = ["ippeveprinter", "-p", str(self.port), "-M", self.make, "-m", self.model, "-d", self.spool,
+                "-f", "application/pdf"]
+        if self.command:
+            args += ["-c", self.command]
+        args.append("%s %d" % (self.model, self.port))
+        log = open(self.test.artifact("ippeveprinter-%d-%d.log" % (self.port, self.started)), "wb")
+        popen = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 preexec_fn=_die_with_parent)
+        log.close()
+        self.process = Process(self.test, "ippeveprinter", popen, log.name)
+        self.test._processes.append(self.process)
+
+        def answers():
+            if not self.process.running():
+                raise Failure("ippeveprinter ended with %s:\n%s" % (self.process.poll(), self.process.output()))
+            return self.ipptool("get-printer-attributes.test", check=False).returncode == 0
+
+        self.test.wait_until(answers, timeout=30, what="ippeveprinter answering")
+        return self
+
+    def stop(self):
+        if self.process:
+            self.process.kill()
+
+    def ipptool(self, test_file, *args, check=True):
+        """ipptool -tv against the printer; a test file of CUPS's set or a path."""
+        r = subprocess.run(["ipptool", "-T", "5", "-tv"] + [str(a) for a in args] + [self.endpoint, test_file],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        result = Result(["ipptool", test_file], r.returncode, r.stdout, r.stderr)
+        if check and r.returncode != 0:
+            raise Failure("ipptool %s failed: %s" % (test_file, result))
+        return result
+
+    def attribute(self, name):
+        """The value text ipptool prints for a printer attribute, or None."""
+        for line in self.ipptool("get-printer-attributes.test").stdout.splitlines():
+            line = line.strip()
+            if line.startswith(name + " ("):
+                return line.split(" = ", 1)[1] if " = " in line else ""
+        return None
+
+    def _form(self, page, fields):
+        import urllib.request
+        query = "&".join("%s=%s" % (k, v) for k, v in fields.items())
+        url = "http://127.0.0.1:%d/%s?%s" % (self.port, page, query)
+        with urllib.request.urlopen(url, timeout=10) as r:
+            if r.status != 200:
+                raise Failure("ippeveprinter %s: HTTP %s" % (url, r.status))
+            r.read()
+
+    def supplies(self, waste, toner):
+        """The /supplies form: waste toner box (how full) and black toner, in percent."""
+        self._form("supplies", {"supply0": waste, "supply1": toner})
+
+    def media(self, level, size="na_letter_8.5x11in", kind="stationery"):
+        """The /media form for the main tray (sheets of its 250); the other trays keep none."""
+        self._form("media", {"size1": size, "type1": kind, "level1": level})
+
+    def submit(self, path, user="e2e"):
+        """A print job from this (Linux) side; returns its job ID."""
+        r = self.ipptool("print-job.test", "-f", path, "-d", "user=%s" % user)
+        for line in r.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("job-id (integer) = "):
+                return int(line.split(" = ", 1)[1])
+        raise Failure("no job-id in %s" % r)
+
+    def job_states(self):
+        """{job ID: job-state keyword} of every job the printer knows."""
+        test = os.path.join(self.spool, "all-jobs.test")
+        with open(test, "w") as f:
+            f.write("{\nOPERATION Get-Jobs\nGROUP operation-attributes-tag\n"
+                    "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
+                    "ATTR uri printer-uri $uri\nATTR keyword which-jobs all\n"
+                    "ATTR keyword requested-attributes job-id,job-state\nSTATUS successful-ok\n}\n")
+        r = self.ipptool(test)
+        states, job = {}, None
+        for line in r.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("job-id (integer) = "):
+                job = int(line.split(" = ", 1)[1])
+            elif line.startswith("job-state (enum) = ") and job is not None:
+                states[job] = line.split(" = ", 1)[1]
+        return states
+
+
+_DAEMON_PIDS = "system-daemons.pids"
+
+
+def _system_daemons(lock_dir):
+    """The system D-Bus and Avahi daemons that ippeveprinter needs, started once per run.
+
+    Only root can start them; without root, or without the programs, the test is skipped
+    with the reason. The PIDs of what this harness started are kept in lock_dir, and the
+    test command ends them when the run ends."""
+    if os.geteuid() != 0:
+        raise Skip("ippeveprinter needs a system D-Bus and an Avahi daemon, which only root can start")
+    missing = [p for p in ("ippeveprinter", "ipptool", "dbus-daemon", "avahi-daemon") if not shutil.which(p)]
+    if missing:
+        raise Skip("%s not installed: run bash scripts/install-deps.sh" % ", ".join(missing))
+    os.makedirs(lock_dir, exist_ok=True)
+    with open(os.path.join(lock_dir, "system-daemons.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        started = []
+
+        def bus_answers():
+            try:
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as c:
+                    c.connect("/run/dbus/system_bus_socket")
+                return True
+            except OSError:
+                return False
+
+        if not bus_answers():
+            # A socket or pid file of an earlier bus makes the new one refuse to start.
+            for stale in ("/run/dbus/system_bus_socket", "/run/dbus/pid"):
+                if os.path.exists(stale):
+                    os.remove(stale)
+            os.makedirs("/run/dbus", exist_ok=True)
+            r = subprocess.run(["dbus-daemon", "--system", "--fork", "--print-pid"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=30)
+            if r.returncode != 0:
+                raise Failure("dbus-daemon --system: %s" % r.stderr)
+            started.append(r.stdout.split()[0])
+        if subprocess.run(["avahi-daemon", "--check"], stdin=subprocess.DEVNULL).returncode != 0:
+            r = subprocess.run(["avahi-daemon", "-D", "--no-drop-root"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=30)
+            if r.returncode != 0:
+                raise Failure("avahi-daemon -D: %s" % r.stderr)
+            try:
+                with open("/run/avahi-daemon/pid") as f:
+                    started.append(f.read().strip())
+            except OSError:
+                pass
+        if started:
+            with open(os.path.join(lock_dir, _DAEMON_PIDS), "a") as f:
+                f.write("".join("%s\n" % pid for pid in started))
 
 
 def _free_port(kind, lock_dir, held):
@@ -530,17 +820,43 @@ def _copy_prefix(template, target):
                 shutil.copy2(src, dst)
 
 
+def _reg_file_set(path, key, name, number):
+    """Sets a REG_DWORD in a registry file of a prefix whose server is not running; key is
+    written as in the file (backslashes doubled)."""
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        lines = f.readlines()
+    line = '"%s"=dword:%08x\n' % (name, number)
+    header = "[%s]" % key
+    for i, l in enumerate(lines):
+        if l.lower().startswith(header.lower() + " ") or l.strip().lower() == header.lower():
+            j = i + 1
+            while j < len(lines) and lines[j].strip() and not lines[j].startswith("["):
+                if lines[j].lower().startswith('"%s"=' % name.lower()):
+                    lines[j] = line
+                    break
+                j += 1
+            else:
+                lines.insert(j, line)
+            break
+    else:
+        lines += ["\n", "%s %d\n" % (header, int(time.time())), line]
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.writelines(lines)
+
+
 class Test:
     """One end-to-end test: prefix, display, programs, probe, screenshots, cleanup.
 
     name, build: from the command line that PwtE2E.cmake writes (--name, --build).
     keep: keep the prefix afterwards (also PWT_E2E_KEEP=1, or PWT_E2E_KEEP=failed).
-    lang: 'en' or 'de'; Wine takes the user's language from LANG.
+    lang: 'en', 'de' or 'ja'; Wine takes the user's language and code page from LANG
+    (ja_JP.UTF-8: code page 932, a double-byte system).
     desktop: run the programs in a Wine virtual desktop, which draws window frames and
     captions (without a window manager there are none) so screenshots look as on Windows.
+    dpi: the prefix's screen resolution (LogPixels), e.g. 144 for 150 %; 96 when not given.
     """
 
-    def __init__(self, name=None, build=None, keep=None, lang="en", desktop=True):
+    def __init__(self, name=None, build=None, keep=None, lang="en", desktop=True, dpi=None):
         parser = argparse.ArgumentParser()
         parser.add_argument("--build", default=os.environ.get("PWT_BUILD"))
         parser.add_argument("--name", default=os.environ.get("PWT_E2E_NAME"))
@@ -556,6 +872,7 @@ class Test:
         self.keep_failed = keep_env == "failed"
         self.lang = lang
         self.desktop = desktop
+        self.dpi = dpi
         self.bin = os.path.join(self.build, "bin")
         self.artifacts = os.path.join(self.build, "artifacts")
         self.wine_root = os.path.join(self.build, "wine")
@@ -700,7 +1017,7 @@ class Test:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "DISPLAY": self.display or "",
-            "LANG": "de_DE.UTF-8" if self.lang == "de" else (
+            "LANG": _LANG_LOCALE[self.lang] if self.lang != "en" else (
                 "en_US.UTF-8" if "en_US.UTF-8" in self._locales else "C.UTF-8"),
         })
         for name in ("LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"):
@@ -726,14 +1043,13 @@ class Test:
         where they cannot be, English runs under C.UTF-8 and a German test is skipped."""
         have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL).stdout.decode().lower().split()
-        self._locales = {n for n, key in (("en_US.UTF-8", "en_us.utf8"), ("de_DE.UTF-8", "de_de.utf8"))
-                         if key in have}
-        if len(self._locales) < 2:
+        self._locales = {n for n, key, _ in _LOCALES if key in have}
+        if len(self._locales) < len(_LOCALES):
             locpath = os.path.join(self.wine_root, "locale")
             built = set()
             with open(os.path.join(self.wine_root, "locale.lock"), "w") as lock:
                 fcntl.flock(lock, fcntl.LOCK_EX)
-                for name, source in (("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "de_DE")):
+                for name, _, source in _LOCALES:
                     target = os.path.join(locpath, name)
                     if not os.path.isdir(target):
                         os.makedirs(locpath, exist_ok=True)
@@ -748,17 +1064,17 @@ class Test:
                     if os.path.isdir(target):
                         built.add(name)
             if built:
-                # LOCPATH replaces the system's locales, so it is used only when it has both.
-                if len(built) == 2:
+                # LOCPATH replaces the system's locales, so it is used only when it has all.
+                if len(built) == len(_LOCALES):
                     self._locpath = locpath
                     self._locales = built
-        if self.lang == "de" and "de_DE.UTF-8" not in self._locales:
-            raise Skip("no de_DE.UTF-8 locale for a German user (the locales package is missing)")
+        if self.lang != "en" and _LANG_LOCALE[self.lang] not in self._locales:
+            raise Skip("no %s locale for this user (the locales package is missing)" % _LANG_LOCALE[self.lang])
 
     def _ensure_template(self):
         """Initialises <build>/wine/template once; parallel tests wait on the lock."""
         version = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL).stdout.decode().strip()
+                                 stdin=subprocess.DEVNULL).stdout.decode().strip() + " " + _TEMPLATE_REVISION
         marker = os.path.join(self.template, ".pwt-template")
         with open(os.path.join(self.wine_root, "template.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -774,6 +1090,9 @@ class Test:
             env = self.env({"WINEPREFIX": self.template})
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
+            subprocess.run(["bash", "-c", 'source "$1" && pwt_wine_fonts', "bash", _WINE_PREFIX_SH], env=env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120, check=True)
             if self.desktop:
                 # One virtual desktop the size of the screen for every program of the prefix.
                 for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
@@ -792,6 +1111,13 @@ class Test:
             shutil.rmtree(self.prefix)
         _copy_prefix(self.template, self.prefix)
         os.remove(os.path.join(self.prefix, ".pwt-template"))
+        if self.dpi:
+            # Read by every Wine process when it starts, the desktop's included, so it is
+            # written before the first one runs.
+            _reg_file_set(os.path.join(self.prefix, "user.reg"), "Control Panel\\\\Desktop", "LogPixels", self.dpi)
+            _reg_file_set(os.path.join(self.prefix, "system.reg"),
+                          "System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts",
+                          "LogPixels", self.dpi)
         if not self.desktop:
             # Before any program runs: the first one would open the desktop. The file is
             # this prefix's own copy.
@@ -1028,6 +1354,24 @@ class Test:
 
         p = self.wait_until(ports, timeout=30, what="printersim listening")
         return Simulator(self, proc, p["port"], p.get("snmp", 0), p["control"], log_path)
+
+    def start_snmpd(self, objects, community="public", label="snmpd"):
+        """net-snmp's agent serving `objects` ({"1.3.6...": ("integer"|"octet_str"|
+        "object_id"|"hex", value)}) on a free UDP port; returns an SnmpAgent. Skips the test
+        when snmpd is not installed (scripts/install-deps.sh installs it)."""
+        if shutil.which("snmpd") is None or shutil.which("snmpget") is None:
+            raise Skip("net-snmp's snmpd and snmpget are not installed")
+        n = sum(1 for p in self._processes if p.label.startswith(label))
+        return SnmpAgent(self, self.free_port("udp"), community, objects, "%s-%d" % (label, n))
+
+    def start_ipp_printer(self, model, make="KARVO", command=None):
+        """Starts an ippeveprinter whose device ID names MODEL (MFG:MAKE;MDL:MODEL;) on a
+        port of its own, with the system daemons it needs; returns an IppPrinter.
+        command: its print command (-c), e.g. a slow script that holds a job in processing."""
+        _system_daemons(os.path.join(self.build, "wine"))
+        spool = tempfile.mkdtemp(prefix="ippeve-", dir=self.wine_root)
+        printer = IppPrinter(self, model, make, self.free_port(), command, spool)
+        return printer.start()
 
     def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
                 folder=None, local_timer=None, network_timer=None, ini=None, reg=None):

@@ -47,8 +47,15 @@ def relay_calls(t):
     return [line.split(" ", 1)[1] for line in (t.read_text(RELAY_LOG) or "").splitlines()]
 
 
+def hold_agent(t, held):
+    """Holds every agent call (and so the progress window) until released; the agent
+    library reads its delay again while it waits."""
+    t.reg_set(DRIVER_KEY, "RelayDelay", 60000 if held else 0)
+
+
 def progress_window(t, dialog):
-    """The progress window the dialog shows while the agent works."""
+    """The progress window the dialog shows while the agent works; the agent must be held,
+    or the window may close between being listed and being looked at."""
     def find():
         for w in t.probe.windows(exe="pwtmon.exe"):
             if w["visible"] and w["handle"] != dialog.handle:
@@ -61,9 +68,9 @@ def progress_window(t, dialog):
 
 with pwte2e.Test() as t:
     t.require("pwtmon.exe", "pwt3enu.dll", "pwtrelay.dll", "pwttray.exe", "KXAPI.DLL")
-    # The agent takes its time, so the progress window can be seen.
-    t.install(MODEL, PRINTER, PORT, endpoint="127.0.0.1:9",
-              reg={"RelayDelay": "1500", "RelayLog": RELAY_LOG})
+    # The agent answers at once unless held (hold_agent), so that the progress window stays
+    # for as long as the test looks at it.
+    t.install(MODEL, PRINTER, PORT, endpoint="127.0.0.1:9", reg={"RelayLog": RELAY_LOG})
     MON = "C:\\KARVO\\%s\\pwtmon.exe" % MODEL
 
     # --- the dialog, once per printer and user ------------------------------------------
@@ -116,10 +123,13 @@ with pwte2e.Test() as t:
     t.screenshot("tray-icon-2-unfocused", window=dialog)
 
     # OK: sharing is off, so the agent is told to go (command 3) behind the progress window.
+    hold_agent(t, True)
     dialog.click(1)
     progress = progress_window(t, dialog)
     assert not dialog.info()["enabled"]
     t.screenshot("progress", window=progress)
+    hold_agent(t, False)
+    progress.wait_gone(timeout=20)
     assert first.wait(timeout=60) == 0
     assert relay_calls(t)[-1] == "UninstallRelay -> 0", relay_calls(t)
 
@@ -153,8 +163,10 @@ with pwte2e.Test() as t:
     proc, dialog = open_dialog(t, "pwtmon-share-on")
     assert not checked(dialog, 208)
     dialog.click(208)
+    hold_agent(t, True)
     dialog.click(1)
     progress_window(t, dialog)
+    hold_agent(t, False)
     assert proc.wait(timeout=60) == 0
     assert relay_calls(t)[before:] == ["CheckRelay 0 -> -2", "InstallRelay -> 0", "CheckRelay 0 -> 0",
                                        "StartRelay 1 -> 0"], relay_calls(t)

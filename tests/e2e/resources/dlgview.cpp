@@ -268,7 +268,7 @@ void CheckStatusTexts(HWND dlg) {
     for (int id = IDS_DETAIL_FIRST; id <= IDS_DETAIL_LAST; ++id) {
         std::string s = Str(id);
         size_t at = s.find("%s");
-        if (at != std::string::npos) s.replace(at, 2, Str(IDS_LOW_TONER) + "\r\n" + Str(IDS_LOW_DRUM));
+        if (at != std::string::npos) s.replace(at, 2, Str(IDS_LOW_SECOND) + "\r\n" + Str(IDS_LOW_TONER));
         SIZE need = Measure(detail, s, DT_WORDBREAK | DT_NOPREFIX, width);
         if (need.cy > dr.bottom - 2)
             Problem("detail text %d needs %ld px of height, has %ld", id, need.cy, dr.bottom - 2);
@@ -317,7 +317,7 @@ void FillStatus(HWND dlg) {
         std::string d = Str(3068);
         size_t at = d.find("%s");
         size_t line = d.rfind('\n', at) + 1;
-        std::string list = Str(IDS_LOW_TONER) + Str(IDS_DETAIL_SEPARATOR) + d.substr(line, at - line) + Str(IDS_LOW_DRUM);
+        std::string list = Str(IDS_LOW_SECOND) + Str(IDS_DETAIL_SEPARATOR) + d.substr(line, at - line) + Str(IDS_LOW_TONER);
         detail = d.substr(0, at) + list + d.substr(at + 2);
         SetDlgItemTextA(dlg, IDC_HOST_LABEL, "");
         Show(dlg, IDC_PRNCONTROL_BTN_A, false);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Shows each dialog of both language modules in dlgview on a private virtual
+# Shows each dialog of every language module in dlgview on a private virtual
 # display inside a desktop window (so that frames and captions are drawn),
 # keeps a screenshot of each, and passes when dlgview found no text cut and
 # no controls overlapping in any of them.
-#   run_dialogs.sh BUILD_DIR DLGVIEW ENGLISH_MODULE GERMAN_MODULE
+#   run_dialogs.sh BUILD_DIR DLGVIEW ENGLISH_MODULE GERMAN_MODULE JAPANESE_MODULE
 set -u
-BUILD="$1"; VIEWER="$2"; ENU="$3"; DEU="$4"
+BUILD="$1"; VIEWER="$2"; ENU="$3"; DEU="$4"; JPN="$5"
+source "$(dirname "$0")/../../../scripts/wine-prefix.sh"
 ART="$BUILD/artifacts/resources"
 WORK="$BUILD/tests/e2e/resources/run"
 export WINEPREFIX="$BUILD/wine/e2e-resources"
@@ -32,6 +33,9 @@ done
 [ -n "$XVFB_PID" ] || { echo "no free display"; exit 1; }
 
 wineboot -i >/dev/null 2>&1 </dev/null
+pwt_wine_fonts
+# A Japanese user needs the ja_JP locale (code page 932); built here when the system lacks it.
+JA_LOCPATH="$(pwt_locale ja_JP.UTF-8 ja_JP)" || { echo "no ja_JP.UTF-8 locale"; exit 1; }
 # One server for every shot, so that none of them pays for starting it.
 wineserver -p >/dev/null 2>&1 </dev/null
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
@@ -43,9 +47,10 @@ shot() {  # shot LANG MODULE DIALOG VARIANT
   local report="$WORK/$name.txt" done="$WORK/$name.done"
   rm -f "$report" "$done"
   # A German user gets the German code page, as on a German Windows.
-  local locale=en_US.UTF-8
+  local locale=en_US.UTF-8 locpath=""
   [ "$lang" = deu ] && locale=de_DE.UTF-8
-  LANG=$locale wine explorer /desktop="pwtres$dialog",1024x768 "$VIEWER" "$(winpath "$module")" "$dialog" \
+  if [ "$lang" = jpn ]; then locale=ja_JP.UTF-8; locpath="${JA_LOCPATH:-$locpath}"; fi
+  env LANG=$locale ${locpath:+LOCPATH=$locpath} wine explorer /desktop="pwtres$dialog",1024x768 "$VIEWER" "$(winpath "$module")" "$dialog" \
     "$variant" "$(winpath "$report")" "$(winpath "$done")" >"$WORK/$name.wine" 2>&1 </dev/null &
   local pid=$! deadline=$((SECONDS + 60))
   until grep -q '^READY' "$report" 2>/dev/null; do
@@ -78,8 +83,8 @@ shot() {  # shot LANG MODULE DIALOG VARIANT
   fi
 }
 
-for lang in enu deu; do
-  module="$ENU"; [ "$lang" = deu ] && module="$DEU"
+for lang in enu deu jpn; do
+  module="$ENU"; [ "$lang" = deu ] && module="$DEU"; [ "$lang" = jpn ] && module="$JPN"
   shot "$lang" "$module" 102 detail
   shot "$lang" "$module" 102 popup
   shot "$lang" "$module" 100 template

@@ -9,6 +9,7 @@ ART="$BUILD/artifacts/window-$(basename "$MODULE" .dll)"
 export WINEPREFIX="$BUILD/wine/e2e-view-$(basename "$MODULE" .dll)"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/../../../scripts/wine-prefix.sh"
 mkdir -p "$ART" "$WINEPREFIX"
 rm -f "$ART"/*.req "$ART"/*.done "$ART"/viewhost.log
 
@@ -32,6 +33,15 @@ done
 [ -n "$XVFB_PID" ] || { echo "no free display"; exit 1; }
 
 wineboot -i >/dev/null 2>&1 </dev/null
+pwt_wine_fonts
+# The Japanese module runs as a Japanese user does: code page 932.
+case "$(basename "$MODULE")" in
+  pwt3jpn.dll)
+    export LANG=ja_JP.UTF-8
+    locpath="$(pwt_locale ja_JP.UTF-8 ja_JP)" || { echo "no ja_JP.UTF-8 locale"; exit 1; }
+    [ -n "$locpath" ] && export LOCPATH="$locpath"
+    ;;
+esac
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
 wine explorer /desktop=pwtview,1024x768 "$HOST" "$(winpath "$MODULE")" "$(winpath "$ART")" \

@@ -20,8 +20,10 @@ with pwte2e.Test() as t:
         os.remove(run_log)
 
     def runs():
+        """The finished records: pwtsrun may be writing the last one while it is read."""
         text = t.read_text(t.windows_path(run_log)) if os.path.exists(run_log) else None
-        return [r.splitlines() for r in text.split("run\n")[1:]] if text else []
+        records = [r.splitlines() for r in text.split("run\n")[1:]] if text else []
+        return [r for r in records if "end" in r]
 
     def flags(run):
         return [l[len("line: "):] for l in run if l.startswith("line: /CO")]
@@ -33,7 +35,7 @@ with pwte2e.Test() as t:
     p.wait_polls(2)
     assert runs() == [], runs()
 
-    p.sim.set(bits=1)  # toner low
+    p.sim.set(tonerlow=1)
     got = t.wait_until(lambda: runs(), timeout=20, what="the ordering program started")
     assert flags(got[0]) == ["/COP"], got
     assert 'line: /P "%s"' % PRINTER in got[0] and 'line: /M "%s"' % MODEL in got[0], got
@@ -41,7 +43,7 @@ with pwte2e.Test() as t:
     p.wait_polls(3)
     assert len(runs()) == 1, runs()  # the same bits start nothing more
 
-    p.sim.set(bits=3)  # the drum as well
+    p.sim.set(secondlow=1)  # the drum as well: new bits
     t.wait_until(lambda: len(runs()) == 2, timeout=20, what="a second start for new bits")
     assert flags(runs()[1]) == ["/COP"], runs()
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/Ber.h"
+#include "wire/Ber.h"
 #include "comm/CommandReply.h"
 #include "comm/ControlPacket.h"
 

@@ -6,7 +6,6 @@
 
 #include "comm/CommandReply.h"
 #include "comm/ControlPacket.h"
-#include "driver/kxapi/KxEndpoint.h"
 #include "driver/kxapi/KxWire.h"
 #include "driver/printersim/SimPrinter.h"
 
@@ -41,6 +40,24 @@ TEST(SimPrinter, StatusReplyCarriesEveryField) {
     EXPECT_EQ(r[129], 3);
     EXPECT_EQ(r[135], 40);
     EXPECT_EQ(r[161], 2);
+}
+
+TEST(SimPrinter, LowSwitchesSetTheConsumablesBitsOfTheirPart) {
+    // Bit 6 blinks the toner icon, bit 0 paints the second consumable's bar red.
+    CSimPrinter sim("FS-1", false);
+    bool quit = false;
+    auto bits = [&sim] {
+        const std::vector<uint8_t> r = sim.StatusReply();
+        return (r[117] << 8) | r[118];
+    };
+    ASSERT_EQ(sim.Control("set bits=0x4000 tonerlow=1", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4040);
+    ASSERT_EQ(sim.Control("set secondlow=1", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4041);
+    ASSERT_EQ(sim.Control("set tonerlow=0", {}, quit), "ok\n");
+    EXPECT_EQ(bits(), 0x4001);
+    EXPECT_EQ(sim.Control("set secondlow=2", {}, quit).compare(0, 6, "error:"), 0);
+    EXPECT_EQ(bits(), 0x4001);
 }
 
 TEST(SimPrinter, RefusesBadControlLines) {
@@ -129,20 +146,6 @@ TEST(KxWire, FramesRoundTripAndGarbageIsRefused) {
     EXPECT_EQ(KxParseRequest(garbage, sizeof garbage, f, &used), -1);
     std::vector<uint8_t> huge = {'K', 'X', 4, 0, 0, 0, 0x10, 0};
     EXPECT_EQ(KxParseRequest(huge.data(), huge.size(), f, &used), -1);
-}
-
-TEST(KxEndpoint, Texts) {
-    KxEndpoint e;
-    ASSERT_TRUE(ParseEndpoint("127.0.0.1:9101;network;snmp=9161", e));
-    EXPECT_EQ(e.host, "127.0.0.1");
-    EXPECT_EQ(e.port, 9101);
-    EXPECT_TRUE(e.network);
-    EXPECT_EQ(e.snmpPort, 9161);
-    ASSERT_TRUE(ParseEndpoint("localhost:80", e));
-    EXPECT_FALSE(e.network);
-    EXPECT_EQ(e.snmpPort, 0);
-    const char* bad[] = {"", "127.0.0.1", ":80", "h:0", "h:65536", "h:80;snmp=", "h:80;bogus", "h:8x0"};
-    for (const char* t : bad) EXPECT_FALSE(ParseEndpoint(t, e)) << t;
 }
 
 }  // namespace

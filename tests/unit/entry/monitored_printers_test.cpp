@@ -9,6 +9,7 @@
 
 #include "foundation/Registry.h"
 #include "monitor/MonitoredPrinters.h"
+#include "tests/unit/foundation/UnicodeKey.h"
 
 namespace {
 
@@ -101,6 +102,45 @@ TEST_F(MonitoredPrintersTest, PruneKeepsUnreadablePrintersAndDropsNamelessEntrie
     EXPECT_STREQ(sub, "P0000000000000001");
     len = sizeof sub;
     EXPECT_NE(::RegEnumKeyExA(ports.Get(), 1, sub, &len, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+}
+
+struct PruneRun {
+    HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    int result = 99;
+};
+
+DWORD WINAPI PruneOnThread(void* p) {
+    PruneRun* r = static_cast<PruneRun*>(p);
+    FakePresence spooler;
+    r->result = PruneMonitoredPrinters(spooler);
+    ::SetEvent(r->done);
+    return 0;
+}
+
+// A nameless port entry that cannot be deleted (a key below it cannot be opened by name)
+// is passed over:
+// the pruning ends, and the entries after it are still pruned.
+TEST_F(MonitoredPrintersTest, PrunePassesAPortEntryThatCannotBeDeleted) {
+    const std::string stuck = std::string(kPorts) + "\\P0000000000000000";
+    CUnicodeNamedKey held(stuck);
+    ASSERT_TRUE(held.Made());
+    CRegistryKey port;
+    ASSERT_TRUE(port.Open(HKEY_CURRENT_USER, (std::string(kPorts) + "\\P0000000000000001").c_str(), true, 0));
+    ASSERT_TRUE(port.Open(HKEY_CURRENT_USER, kList, true, 0));
+    port.Close();
+    PruneRun run;
+    HANDLE worker = ::CreateThread(nullptr, 0, PruneOnThread, &run, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    const bool ended = ::WaitForSingleObject(run.done, 10000) == WAIT_OBJECT_0;
+    if (!ended) ::TerminateThread(worker, 1);
+    ::CloseHandle(worker);
+    ::CloseHandle(run.done);
+    ASSERT_TRUE(ended) << "pruning the port list did not end";
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(port.Open(HKEY_CURRENT_USER, stuck.c_str(), false, 0));
+    EXPECT_FALSE(port.Open(HKEY_CURRENT_USER, (std::string(kPorts) + "\\P0000000000000001").c_str(), false, 0));
+    port.Close();
+    held.Remove();
 }
 
 TEST_F(MonitoredPrintersTest, RegisterFindsANameInAnyCase) {

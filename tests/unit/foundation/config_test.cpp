@@ -9,6 +9,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/LanguageSection.h"
 #include "foundation/Registry.h"
+#include "tests/unit/foundation/UnicodeKey.h"
 
 namespace {
 
@@ -22,6 +23,19 @@ TEST(LanguageSection, PickByLanguageNumber) {
     };
     auto all = [](const std::string&) { return true; };
     for (const Case& c : cases) EXPECT_EQ(ChooseLanguageSection(e, c.lang, all), c.want) << std::hex << c.lang;
+}
+
+TEST(LanguageSection, JapaneseEntryAsSetupWritesIt) {
+    // The profile of setup: 0x0411 takes JPN for pwtmon, pwtorder and the status icon
+    // program; without the module file pwtmon falls back to English.
+    const char block[] = "ENU=09,01\0DEU=07,01\0JPN=11,01\0";
+    std::vector<LanguageEntry> e = ParseLanguageEntries(block, sizeof block);
+    auto all = [](const std::string&) { return true; };
+    auto noJpn = [](const std::string& s) { return s != "JPN"; };
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0411, all), "JPN");
+    EXPECT_EQ(ChooseLanguageSectionForOrder(e, 0x0411, all), "JPN");
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0411, noJpn), "ENU");
+    EXPECT_EQ(ChooseLanguageSection(e, 0x0409, all), "ENU");
 }
 
 TEST(LanguageSection, FallsBackWhenTheModuleIsMissing) {
@@ -177,6 +191,24 @@ TEST(RegistryKey, NumbersAndTexts) {
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, "software\\KARVO\\PWT3Test"), 0);
     EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, path, false, 0));
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, "software\\KARVO\\PWT3Test"), -1);
+}
+
+// A key that stays is a failure, whether it is the key itself or one above it; what can
+// go goes.
+TEST(RegistryKey, DeleteKeyTreeReportsAKeyThatStays) {
+    const std::string root = "software\\KARVO\\PWT3Stays";
+    CRegistryKey k;
+    ASSERT_TRUE(k.Open(HKEY_CURRENT_USER, (root + "\\b\\free").c_str(), true, 0));
+    k.Close();
+    CUnicodeNamedKey stays(root + "\\a");
+    ASSERT_TRUE(stays.Made());
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, (root + "\\a").c_str()), -2);
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), -2);
+    EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, (root + "\\b").c_str(), false, 0)) << "the branch after it went";
+    EXPECT_TRUE(stays.Exists());
+    stays.Remove();
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), 0);
+    EXPECT_FALSE(k.Open(HKEY_CURRENT_USER, root.c_str(), false, 0));
 }
 
 }  // namespace

@@ -286,10 +286,74 @@ TEST(MonitorSpoolerTest, QueueCountsAndServerFallback) {
     EXPECT_EQ(m.ChkSpoolerPause(), -1);
 }
 
-// The spooler of the Wine prefix: an empty queue and a printer that is not there. Wine
-// can neither pause a printer nor list a job, so those paths are tested above; its
-// EnumJobsA fails without setting an error, where Windows reports a short buffer.
-TEST(MonitorSpoolerTest, SystemSpoolerEmptyQueueAndMissingPrinter) {
+// What a spooler answers to the first-job query of one queue.
+struct QueueAnswer {
+    BOOL sizeCall;        // result of the size query
+    DWORD sizeError;      // its last error when it fails
+    DWORD needed;         // the size it reports
+    BOOL dataCall;        // result of the read with a buffer
+    const char* document; // the first job's document
+};
+QueueAnswer g_answer;
+
+BOOL AnsweringFirstJob(HANDLE, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+    *returned = 0;
+    if (!buffer) {
+        *needed = g_answer.needed;
+        ::SetLastError(g_answer.sizeError);
+        return g_answer.sizeCall;
+    }
+    if (!g_answer.dataCall || size < sizeof(JOB_INFO_2A) + std::strlen(g_answer.document) + 1) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* job = reinterpret_cast<JOB_INFO_2A*>(buffer);
+    std::memset(job, 0, sizeof *job);
+    char* text = reinterpret_cast<char*>(buffer + sizeof *job);
+    std::strcpy(text, g_answer.document);
+    job->pDocument = text;
+    *returned = 1;
+    return TRUE;
+}
+
+// The system spooler's reading of the query, with the query answered by the test.
+struct AnsweringSpooler : FakeSpooler {
+    FirstJob ReadFirstJob(const char*, DWORD* returned, std::string* document) override {
+        return ::ReadFirstJob(nullptr, AnsweringFirstJob, returned, document);
+    }
+};
+
+TEST(MonitorSpoolerTest, EmptyHoldingAndUnreadableQueuesThroughTheQuery) {
+    const DWORD job = sizeof(JOB_INFO_2A) + 64;
+    struct Case {
+        const char* name;
+        QueueAnswer answer;
+        int jobs;
+    } cases[] = {
+        {"empty (Windows: the size query succeeds)", {TRUE, 0, 0, FALSE, ""}, 0},
+        {"empty, reported as a short buffer", {FALSE, ERROR_INSUFFICIENT_BUFFER, 0, FALSE, ""}, 0},
+        {"holding a job", {FALSE, ERROR_INSUFFICIENT_BUFFER, job, TRUE, "Report.pdf"}, 1},
+        {"holding only the status check", {FALSE, ERROR_INSUFFICIENT_BUFFER, job, TRUE, PWT_CHECK_DOCUMENT}, 0},
+        {"the job went between the calls", {FALSE, ERROR_INSUFFICIENT_BUFFER, job, FALSE, ""}, 1},
+        {"no rights to the queue", {FALSE, ERROR_ACCESS_DENIED, 0, FALSE, ""}, -2},
+        {"the spooler stopped", {FALSE, RPC_S_SERVER_UNAVAILABLE, 0, FALSE, ""}, -2},
+        {"failed without naming an error (Wine, every queue)", {FALSE, ERROR_SUCCESS, 0, FALSE, ""}, -2},
+    };
+    for (const Case& c : cases) {
+        Fixture f(Profile{{"TIMEOUT", "30"}});
+        AnsweringSpooler spooler;
+        g_answer = c.answer;
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);  // left over from an earlier call
+        CMonitor m(&f.info, &spooler);
+        EXPECT_EQ(m.ChkSpoolerJob(), c.jobs) << c.name;
+    }
+}
+
+// The spooler of the Wine prefix: an idle queue and a printer that is not there. Wine
+// can neither pause a printer nor list a job, so those paths are tested above. Its
+// EnumJobsA fails without setting an error for every queue, so there the idle queue
+// reads as one that cannot be read; on Windows it is empty.
+TEST(MonitorSpoolerTest, SystemSpoolerIdleQueueAndMissingPrinter) {
     char exe[MAX_PATH];
     ::GetModuleFileNameA(nullptr, exe, sizeof exe);
     DRIVER_INFO_3A di = {};
@@ -315,7 +379,8 @@ TEST(MonitorSpoolerTest, SystemSpoolerEmptyQueueAndMissingPrinter) {
     std::snprintf(info.printer, sizeof info.printer, "%s", name);
     std::snprintf(info.port, sizeof info.port, "MONT1:");
     CMonitor m(&info);
-    EXPECT_EQ(m.ChkSpoolerJob(), 0);
+    const bool wine = ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    EXPECT_EQ(m.ChkSpoolerJob(), wine ? -2 : 0);
     EXPECT_EQ(m.ChkSpoolerPause(), 0);
 
     std::snprintf(info.printer, sizeof info.printer, "Monitor Test No Such Printer");

@@ -7,6 +7,7 @@
 #include "order/FitText.h"
 #include "order/OrderDialog.h"
 #include "order/OrderNames.h"
+#include "tests/unit/JapaneseText.h"
 
 namespace {
 
@@ -80,6 +81,75 @@ TEST(FitText, ButtonCaptionFitsItsControl) {
     ::GetClientRect(button, &client);
     EXPECT_LE(size.cx, client.right - 2 * ::GetSystemMetrics(SM_CXEDGE));
     ::DestroyWindow(button);
+}
+
+// A caption of single- and double-byte characters; ソ, 表 and 能 end in the byte 0x5C,
+// which a lead-byte test on the last byte would take for a single character.
+const char kJapaneseCaption[] = u8"購入先: Web ショップ ソフト表示機能";
+
+void ExpectWholeHead(const std::string& caption, const std::string& fitted, size_t keep, const char* where) {
+    EXPECT_EQ(fitted, caption.substr(0, keep) + "...") << where << " keeping " << keep << " bytes";
+    bool valid = false;
+    std::wstring head = FromSjis(fitted.substr(0, fitted.size() - 3), &valid);
+    EXPECT_TRUE(valid) << where << ": a broken double-byte character";
+    EXPECT_EQ(WideFromUtf8(kJapaneseCaption).compare(0, head.size(), head), 0) << where;
+}
+
+TEST(FitText, JapaneseCaptionDropsWholeCharactersAroundEveryCutPoint) {
+    const std::string caption = Sjis(kJapaneseCaption);
+    auto lead = [](unsigned char c) { return ::IsDBCSLeadByteEx(932, c) != FALSE; };
+    size_t previous = 0;
+    for (size_t end : CharEnds(caption)) {
+        const int need = Width(caption.substr(0, end) + "...");
+        if (need >= Width(caption)) break;  // the whole caption fits there
+        ExpectWholeHead(caption, FitText(caption, need, Width, lead), end, "exactly wide enough");
+        ExpectWholeHead(caption, FitText(caption, need - 1, Width, lead), previous, "one pixel short");
+        previous = end;
+    }
+    EXPECT_EQ(FitText(caption, Width(caption), Width, lead), caption);
+}
+
+// In the Japanese run of the tests: the real button, its font and IsDBCSLeadByte of
+// code page 932.
+TEST(Cp932FitText, JapaneseCaptionOnARealButton) {
+    if (::GetACP() != 932) GTEST_SKIP() << "code page " << ::GetACP() << ", not 932";
+    HFONT font = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
+    ASSERT_NE(font, nullptr);
+    const std::string caption = Sjis(kJapaneseCaption);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    auto widthOf = [dc](const std::string& s) {
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const int edges = 2 * ::GetSystemMetrics(SM_CXEDGE);
+    auto fitted = [&](int width) {
+        HWND button = ::CreateWindowExA(0, "BUTTON", caption.c_str(), WS_POPUP | BS_PUSHBUTTON, 0, 0, width + edges,
+                                        24, nullptr, nullptr, nullptr, nullptr);
+        ::SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        FitButtonText(button);
+        char text[MAX_PATH] = "";
+        ::GetWindowTextA(button, text, sizeof text);
+        ::DestroyWindow(button);
+        return std::string(text);
+    };
+    size_t previous = 0;
+    int cuts = 0;
+    for (size_t end : CharEnds(caption)) {
+        const int need = widthOf(caption.substr(0, end) + "...");
+        if (need >= widthOf(caption)) break;
+        if (need <= widthOf(caption.substr(0, previous) + "...")) continue;
+        ExpectWholeHead(caption, fitted(need), end, "exactly wide enough");
+        ExpectWholeHead(caption, fitted(need - 1), previous, "one pixel short");
+        previous = end;
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 12);
+    EXPECT_EQ(fitted(widthOf(caption)), caption);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
 }
 
 }  // namespace

@@ -47,16 +47,37 @@ class ArtGenerator(unittest.TestCase):
         self.assertEqual(self.listed, sorted(self.first))
 
     def test_bitmaps(self):
-        sizes = {'printer5000.bmp': (75, 60), 'printer5001.bmp': (75, 60), 'printer5002.bmp': (75, 60),
-                 'gauge585.bmp': (60, 15), 'notify400.bmp': (48, 16), 'tray500.bmp': (88, 30)}
-        for name, (w, h) in sizes.items():
-            data = self.first[name]
-            self.assertEqual(data[:2], b'BM', name)
-            size, = struct.unpack_from('<I', data, 2)
-            self.assertEqual(size, len(data), name)
-            bw, bh, planes, bits = struct.unpack_from('<iiHH', data, 18)
-            self.assertEqual((bw, bh, planes, bits), (w, h, 1, 24), name)
-            self.assertEqual(len(data), 54 + ((w * 3 + 3) & ~3) * h, name)
+        # Each bitmap at 100 %, and its 150 % and 200 % renders, sized as the programs
+        # scale the 100 % layout (half a pixel up).
+        sizes = {'printer5000': (75, 60), 'printer5001': (75, 60), 'printer5002': (75, 60),
+                 'gauge585': (60, 15), 'notify400': (48, 16), 'tray500': (88, 30), 'tray503': (88, 30)}
+        for base, (w0, h0) in sizes.items():
+            for suffix, scale in (('', 100), ('-150', 150), ('-200', 200)):
+                name = base + suffix + '.bmp'
+                w, h = (w0 * scale + 50) // 100, (h0 * scale + 50) // 100
+                data = self.first[name]
+                self.assertEqual(data[:2], b'BM', name)
+                size, = struct.unpack_from('<I', data, 2)
+                self.assertEqual(size, len(data), name)
+                bw, bh, planes, bits = struct.unpack_from('<iiHH', data, 18)
+                self.assertEqual((bw, bh, planes, bits), (w, h, 1, 24), name)
+                self.assertEqual(len(data), 54 + ((w * 3 + 3) & ~3) * h, name)
+
+    def test_larger_renders_are_drawn_not_enlarged(self):
+        # A 200 % render that were the 100 % one with every pixel doubled would look
+        # blocky on the screen it is for.
+        for name in ('printer5000', 'notify400', 'tray501'):
+            small, large = self.pixels(name + '.bmp'), self.pixels(name + '-200.bmp')
+            w, h = len(large[0]), len(large)
+            doubled = sum(1 for y in range(h) for x in range(w) if large[y][x] != small[y // 2][x // 2])
+            self.assertGreater(doubled, w * h // 20, name)
+
+    def pixels(self, name):
+        data = self.first[name]
+        w, h = struct.unpack_from('<ii', data, 18)
+        stride = (w * 3 + 3) & ~3
+        return [[data[54 + (h - 1 - y) * stride + 3 * x: 57 + (h - 1 - y) * stride + 3 * x] for x in range(w)]
+                for y in range(h)]
 
     def test_icons(self):
         for name, data in self.first.items():
@@ -72,8 +93,17 @@ class ArtGenerator(unittest.TestCase):
                 self.assertEqual((hdr, dw, dh), (40, w, 2 * h), name)
                 mask = ((w + 31) // 32) * 4 * h
                 self.assertEqual(nbytes, 40 + w * h * 4 + mask, name)
-        overlay = self.first['part6010.ico']
-        self.assertEqual(struct.unpack_from('<BB', overlay, 6), (75, 60))
+        for name, data in self.first.items():
+            if name.endswith('.ico'):
+                count, = struct.unpack_from('<H', data, 4)
+                sizes = sorted(struct.unpack_from('<BB', data, 6 + 16 * i) for i in range(count))
+                want = [(75, 60), (113, 90), (150, 120)] if name.startswith('part') else \
+                    [(s, s) for s in (16, 20, 24, 32, 48, 64)]
+                self.assertEqual(sizes, want, name)
+        # What a program gets when it loads an icon without a size: the status icons at
+        # 32 pixels, the toner icons at 16, as before there were more sizes.
+        self.assertEqual(struct.unpack_from('<BB', self.first['status6000.ico'], 6), (32, 32))
+        self.assertEqual(struct.unpack_from('<BB', self.first['toner730.ico'], 6), (16, 16))
 
     def test_overlays_leave_most_of_the_printer_visible(self):
         # An overlay covers its part only: most of its pixels are see-through.

@@ -87,12 +87,29 @@ struct DialogItem {
     int id;
     short x, y, cx, cy;
     DWORD style;
+    int classOrdinal = -1;  // 0x82 for "Static"; -1 for a class given by name
+    std::wstring className;
+    int textOrdinal = -1;   // a resource number given as the text (an icon's)
+    std::wstring text;
 };
+
+// A string or ordinal field of a template: the ordinal, or -1 and the string.
+const BYTE* ReadSzOrOrd(const BYTE* p, int* ordinal, std::wstring* text) {
+    const WORD* w = reinterpret_cast<const WORD*>(p);
+    if (*w == 0xFFFF) {
+        *ordinal = w[1];
+        return p + 4;
+    }
+    *ordinal = -1;
+    text->assign(reinterpret_cast<const wchar_t*>(w));
+    return reinterpret_cast<const BYTE*>(w + text->size() + 1);
+}
 
 struct Dialog {
     bool extended = false;
     DWORD style = 0;
     std::wstring face;
+    std::wstring title;
     std::vector<DialogItem> items;
 };
 
@@ -123,7 +140,8 @@ bool ParseDialog(const std::string& raw, Dialog* out) {
     p += 26;                 // dlgVer..cy
     p = SkipSzOrOrd(p);      // menu
     p = SkipSzOrOrd(p);      // class
-    p = SkipSzOrOrd(p);      // title
+    int titleOrdinal = -1;
+    p = ReadSzOrOrd(p, &titleOrdinal, &out->title);
     if (style & DS_SETFONT) {
         p += 6;              // point size, weight, italic, charset
         const wchar_t* f = reinterpret_cast<const wchar_t*>(p);
@@ -143,8 +161,9 @@ bool ParseDialog(const std::string& raw, Dialog* out) {
         memcpy(&id, p + 20, 4);
         it.id = static_cast<int>(static_cast<LONG>(id));
         p += 24;
-        p = SkipSzOrOrd(p);  // class
-        p = SkipSzOrOrd(p);  // text
+        p = ReadSzOrOrd(p, &it.classOrdinal, &it.className);
+        p = ReadSzOrOrd(p, &it.textOrdinal, &it.text);
+        if (it.className == L"Static" || it.className == L"STATIC") it.classOrdinal = 0x82;
         WORD extra;
         memcpy(&extra, p, 2);
         p += 2 + extra;
@@ -226,11 +245,72 @@ TEST_P(LanguageModule, DialogsHoldTheControlsTheProgramsUse) {
         Dialog d;
         ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, c.id), &d)) << "dialog " << c.id;
         EXPECT_TRUE(d.style & DS_SETFONT) << "dialog " << c.id;
-        EXPECT_EQ(d.face, L"MS Shell Dlg") << "dialog " << c.id;
+        // English names the face that a double-byte system replaces by its GUI font
+        // (the fall-back of its users); Japanese keeps the face of a Japanese dialog.
+        const std::wstring face = std::string(GetParam()) == "pwt3enu.dll"   ? L"MS Sans Serif"
+                                  : std::string(GetParam()) == "pwt3jpn.dll" ? L"MS UI Gothic"
+                                                                             : L"MS Shell Dlg";
+        EXPECT_EQ(d.face, face) << "dialog " << c.id;
         std::set<int> ids;
         for (const DialogItem& it : d.items) ids.insert(it.id);
         for (int want : c.controls) EXPECT_TRUE(ids.count(want)) << "dialog " << c.id << " lacks " << want;
     }
+}
+
+TEST_P(LanguageModule, IconAndPictureControlsHaveASizeToDrawIn) {
+    // A static control that shows an icon or a bitmap keeps the size of its
+    // template: one of 0 x 0 is never drawn, whatever is set into it later.
+    // The pictures and bars that the programs draw themselves are listed.
+    const std::map<int, std::set<int>> drawn = {
+        {IDD_STATUS, {IDC_PRINTER_PICTURE, IDC_PAPER_LEVEL, IDC_TONER_LEVEL, IDC_SECOND_LEVEL}},
+        {IDD_PREFERENCES, {IDC_TRAY_PICKER}},
+    };
+    std::set<int> seen;
+    for (const DialogCase& c : DialogCases()) {
+        Dialog d;
+        ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, c.id), &d)) << "dialog " << c.id;
+        auto listed = drawn.find(c.id);
+        for (const DialogItem& it : d.items) {
+            const DWORD type = it.style & SS_TYPEMASK;
+            const bool picture = it.classOrdinal == 0x82 && (type == SS_ICON || type == SS_BITMAP);
+            if (!picture && (listed == drawn.end() || !listed->second.count(it.id))) continue;
+            seen.insert(it.id);
+            EXPECT_GE(it.cx, 10) << "dialog " << c.id << " control " << it.id;
+            EXPECT_GE(it.cy, 9) << "dialog " << c.id << " control " << it.id;
+            // An icon named in the template must be one the module has.
+            if (type == SS_ICON && it.textOrdinal >= 0)
+                EXPECT_FALSE(m_module->Raw(RT_GROUP_ICON, it.textOrdinal).empty())
+                    << "dialog " << c.id << " control " << it.id << " icon " << it.textOrdinal;
+        }
+    }
+    const std::set<int> icons = {IDC_STATUS_ICON, IDC_TONER_ICON, IDC_SOUND_ICON, IDC_TRAY_GROUP_ICON,
+                                 IDC_TRAY_PICTURE, IDC_ABOUT_ICON};
+    for (int id : icons) EXPECT_TRUE(seen.count(id)) << "control " << id << " is no icon or picture control";
+}
+
+TEST_P(LanguageModule, ConsumablesListNamesThePartTheDisplayShowsAsLow) {
+    // Condition bit 0 paints the second consumable's bar red, bit 6 blinks the
+    // toner icon: each list entry names the part whose label stands beside it.
+    Dialog d;
+    ASSERT_TRUE(ParseDialog(m_module->Raw(RT_DIALOG, IDD_STATUS), &d));
+    auto label = [&d](int id) {
+        for (const DialogItem& it : d.items)
+            if (it.id == id) {
+                std::wstring s = it.text;
+                while (!s.empty() && (s.back() == L':' || s.back() == L' ' || s.back() == 0xFF1A)) s.pop_back();
+                return s;
+            }
+        return std::wstring();
+    };
+    auto str = [this](int id) {
+        wchar_t buf[256];
+        int n = LoadStringW(m_module->Get(), id, buf, 256);
+        return std::wstring(buf, n > 0 ? n : 0);
+    };
+    EXPECT_EQ(str(IDS_LOW_SECOND), label(IDC_SECOND_LABEL));
+    EXPECT_EQ(str(IDS_LOW_TONER), label(IDC_TONER_LABEL));
+    // Item 7 watches the toner bit alone.
+    EXPECT_NE(str(IDS_ITEM_TONER_LOW).find(str(IDS_LOW_TONER)), std::wstring::npos);
 }
 
 TEST_P(LanguageModule, StatusDialogSectionsLieOnTheirSideOfTheDivider) {
@@ -367,6 +447,35 @@ TEST_P(LanguageModule, IconsCarryTheSizesTheyAreLoadedAt) {
     }
 }
 
+// Every bitmap comes for 150 % and 200 % screens too, at the sizes the programs scale the
+// 100 % layout to; every icon holds the sizes a program asks for from 96 to 192 DPI.
+TEST_P(LanguageModule, ArtComesForEveryScale) {
+    for (int id : {400, 500, 501, 502, 503, 585, 5000, 5001, 5002}) {
+        BITMAP base = {};
+        HBITMAP b = static_cast<HBITMAP>(LoadImageA(m_module->Get(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0));
+        ASSERT_NE(b, nullptr) << id;
+        GetObjectA(b, sizeof base, &base);
+        DeleteObject(b);
+        for (int scale : {150, 200}) {
+            int scaled = id + (scale == 150 ? IDB_OFFSET_150 : IDB_OFFSET_200);
+            HBITMAP s = static_cast<HBITMAP>(
+                LoadImageA(m_module->Get(), MAKEINTRESOURCEA(scaled), IMAGE_BITMAP, 0, 0, 0));
+            ASSERT_NE(s, nullptr) << scaled;
+            BITMAP bm = {};
+            GetObjectA(s, sizeof bm, &bm);
+            DeleteObject(s);
+            EXPECT_EQ(bm.bmWidth, (base.bmWidth * scale + 50) / 100) << scaled;
+            EXPECT_EQ(bm.bmHeight, (base.bmHeight * scale + 50) / 100) << scaled;
+        }
+    }
+    for (int id : {611, 612, 621, 700, 701, 702, 730, 765, 766, 6000, 6001, 6002, 6003, 6004, 6005})
+        for (int size : {16, 20, 24, 32, 48, 64})
+            EXPECT_TRUE(IconSizes(*m_module, id).count({size, size})) << "icon " << id << " at " << size;
+    for (int id : {6010, 6011, 6012})
+        for (auto size : {std::make_pair(75, 60), std::make_pair(113, 90), std::make_pair(150, 120)})
+            EXPECT_TRUE(IconSizes(*m_module, id).count(size)) << "overlay " << id << " at " << size.first;
+}
+
 TEST_P(LanguageModule, IconsAreDistinctFromEachOther) {
     std::set<std::string> seen;
     for (int id : {6000, 6001, 6002, 6003, 6004, 6005, 6010, 6011, 6012, 700, 701, 702, 730, 766}) {
@@ -396,7 +505,7 @@ TEST_P(LanguageModule, SoundsAndAcceleratorsAreThere) {
     DestroyAcceleratorTable(accel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, LanguageModule, ::testing::Values("pwt3enu.dll", "pwt3deu.dll"),
+INSTANTIATE_TEST_SUITE_P(Modules, LanguageModule, ::testing::Values("pwt3enu.dll", "pwt3deu.dll", "pwt3jpn.dll"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, 7);
                          });
@@ -405,7 +514,7 @@ TEST(LanguageModules, GermanTextsAreTranslated) {
     CDataModule enu("pwt3enu.dll"), deu("pwt3deu.dll");
     ASSERT_TRUE(enu.Get() && deu.Get());
     // Words that are the same in both languages.
-    const std::set<int> same = {1100, 1130, 1340, 1350, 1382, 1810, 1812, 1813, 3010, 3049};
+    const std::set<int> same = {1100, 1130, 1340, 1350, 1382, 1810, 1812, 1813, 3011, 3049};
     int checked = 0;
     for (int id : NamedStrings()) {
         if (same.count(id) || (id >= 1501 && id <= 1599) || (id >= 2200 && id <= 2209)) continue;
@@ -413,6 +522,155 @@ TEST(LanguageModules, GermanTextsAreTranslated) {
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+// ---------------------------------------------------------------------------
+// The Japanese module against the texts it is meant to hold, kept in UTF-8 so
+// that a text garbled through the wrong code page cannot pass for valid
+// Shift-JIS.
+
+struct IntendedText {
+    std::string key;  // a string number, "dialog:control" or "dialog:caption"
+    std::wstring text;
+};
+
+std::wstring FromUtf8(const std::string& s) {
+    std::wstring w(s.size(), L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), &w[0],
+                                static_cast<int>(w.size()));
+    w.resize(n > 0 ? n : 0);
+    return w;
+}
+
+// The resource script's escapes: \r, \n, \\ and \".
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+std::vector<IntendedText> JapaneseTexts() {
+    std::vector<IntendedText> texts;
+    FILE* f = fopen(BinPath("../tests/pwt3jpn-texts.txt").c_str(), "rb");
+    if (!f) return texts;
+    char line[4096];
+    while (fgets(line, sizeof line, f)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        size_t tab = s.find('\t');
+        if (s.empty() || s[0] == '#' || tab == std::string::npos) continue;
+        texts.push_back({s.substr(0, tab), FromUtf8(Unescape(s.substr(tab + 1)))});
+    }
+    fclose(f);
+    return texts;
+}
+
+std::wstring LoadWide(HMODULE m, int id) {
+    wchar_t buf[2048];
+    int n = LoadStringW(m, id, buf, 2048);
+    return std::wstring(buf, n > 0 ? n : 0);
+}
+
+BOOL CALLBACK AddStringBlock(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    auto* out = reinterpret_cast<std::vector<int>*>(param);
+    const int block = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
+    for (int i = 0; i < 16; ++i) out->push_back((block - 1) * 16 + i);
+    return TRUE;
+}
+
+// Every string number a module may have: the 16 of each of its string blocks.
+std::vector<int> StringIds(HMODULE m) {
+    std::vector<int> ids;
+    EnumResourceNamesA(m, RT_STRING, AddStringBlock, reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
+
+TEST(JapaneseModule, EveryTextReadsAsIntended) {
+    CDataModule jpn("pwt3jpn.dll"), enu("pwt3enu.dll");
+    ASSERT_TRUE(jpn.Get() && enu.Get());
+    const std::vector<IntendedText> texts = JapaneseTexts();
+    ASSERT_FALSE(texts.empty()) << "the table of intended texts is missing";
+    std::set<std::string> keys;
+    std::map<int, Dialog> dialogs;
+    for (const IntendedText& t : texts) {
+        keys.insert(t.key);
+        size_t colon = t.key.find(':');
+        if (colon == std::string::npos) {
+            EXPECT_EQ(LoadWide(jpn.Get(), atoi(t.key.c_str())), t.text) << "string " << t.key;
+            continue;
+        }
+        int id = atoi(t.key.c_str());
+        if (!dialogs.count(id)) ASSERT_TRUE(ParseDialog(jpn.Raw(RT_DIALOG, id), &dialogs[id])) << id;
+        const Dialog& d = dialogs[id];
+        std::string control = t.key.substr(colon + 1);
+        if (control == "caption") {
+            EXPECT_EQ(d.title, t.text) << t.key;
+            continue;
+        }
+        const DialogItem* item = nullptr;
+        for (const DialogItem& it : d.items)
+            if (it.id == atoi(control.c_str())) item = &it;
+        ASSERT_NE(item, nullptr) << t.key;
+        EXPECT_EQ(item->text, t.text) << t.key;
+    }
+    // Nothing of the English module is left out, and nothing is left in English that
+    // a Japanese user reads as words.
+    for (int id : StringIds(enu.Get())) {
+        std::wstring english = LoadWide(enu.Get(), id);
+        if (english.empty()) continue;
+        EXPECT_TRUE(keys.count(std::to_string(id))) << "string " << id << " has no intended Japanese text";
+        EXPECT_FALSE(LoadWide(jpn.Get(), id).empty()) << "string " << id;
+    }
+}
+
+TEST(JapaneseModule, EveryStringIsShiftJis) {
+    // What LoadStringA gives a Japanese program: each string must survive code page
+    // 932 both ways, with nothing replaced by a default character.
+    CDataModule jpn("pwt3jpn.dll");
+    ASSERT_NE(jpn.Get(), nullptr);
+    int checked = 0, doubleByte = 0;
+    for (int id : StringIds(jpn.Get())) {
+        std::wstring w = LoadWide(jpn.Get(), id);
+        if (w.empty()) continue;
+        BOOL usedDefault = FALSE;
+        char bytes[4096];
+        int n = WideCharToMultiByte(932, 0, w.data(), static_cast<int>(w.size()), bytes, sizeof bytes, nullptr,
+                                    &usedDefault);
+        ASSERT_GT(n, 0) << id;
+        EXPECT_FALSE(usedDefault) << "string " << id << " has a character outside Shift-JIS";
+        wchar_t back[4096];
+        int m = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, n, back, 4096);
+        EXPECT_EQ(std::wstring(back, m > 0 ? m : 0), w) << id;
+        ++checked;
+        doubleByte += n > static_cast<int>(w.size());
+    }
+    EXPECT_GT(checked, 170);
+    EXPECT_GT(doubleByte, 140);  // Japanese, not English kept in a Japanese module
+}
+
+// Run in the Japanese run of the tests (code page 932): what the programs load.
+TEST(Cp932JapaneseModule, LoadStringAGivesTheIntendedShiftJis) {
+    if (GetACP() != 932) GTEST_SKIP() << "code page " << GetACP() << ", not 932";
+    CDataModule jpn("pwt3jpn.dll");
+    ASSERT_NE(jpn.Get(), nullptr);
+    int checked = 0;
+    for (const IntendedText& t : JapaneseTexts()) {
+        if (t.key.find(':') != std::string::npos) continue;
+        char want[4096];
+        int n = WideCharToMultiByte(932, 0, t.text.data(), static_cast<int>(t.text.size()), want, sizeof want,
+                                    nullptr, nullptr);
+        EXPECT_EQ(jpn.String(atoi(t.key.c_str())), std::string(want, n > 0 ? n : 0)) << "string " << t.key;
+        ++checked;
+    }
+    EXPECT_GT(checked, 170);
 }
 
 TEST(SoundModule, CarriesBothSoundsAndNothingToShow) {

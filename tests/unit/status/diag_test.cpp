@@ -81,14 +81,24 @@ protected:
 };
 
 TEST_F(DiagStatus, DecodePrintsEveryFieldInOrder) {
-    const ToolRun run = Diag("decode " + File(ReplyBuilder().Code(2571).Condition(0x0041).Host("PC2")) +
-                        " --host PC1 --lang status_test_strings.dll");
+    ReplyBuilder reply = ReplyBuilder().Code(2571).Condition(0x0041).Host("PC2");
+    // Toner, second consumable, paper size, paper level and tray at their reply offsets.
+    reply.bytes[122] = 8;
+    reply.bytes[125] = 60;
+    reply.bytes[129] = 4;
+    reply.bytes[135] = 2;
+    reply.bytes[161] = 3;
+    const ToolRun run = Diag("decode " + File(reply) + " --host PC1 --lang status_test_strings.dll");
     EXPECT_EQ(run.rc, 0u);
     EXPECT_EQ(run.out,
               "status=2571\ncode=2571\nrelation=2\nmessage=3028\ndetail=3068\nitem=9\nitems=9,7\nextras=0,6\n"
               "severity=2\nprinting=1\nflags=0x00000000\ndisplay=0x00110001\nbuttons=0x00000000\nfigure=0\n"
               "autocommand=0\nstopper=0\npicture=5002\noverlay=6005\nparts=\nlowbits=0x0041\n"
-              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Toner low / * Drum low\\nOrder now.\n");
+              "toner=8\nsecond=60\npapersize=4\npaperlevel=2\ntray=3\nhost=PC2\n"
+              "text.message=Replace soon\ntext.detail=Replace soon:\\n* Drum low / * Toner low\\nOrder now.\n");
+    // A host name with a line break stays on its line.
+    EXPECT_EQ(Field(Diag("decode " + File(ReplyBuilder().Code(1000).Host("PC\nstatus=1"))).out, "host"),
+              "PC\\x0Astatus=1");
 }
 
 TEST_F(DiagStatus, DecodeStandsInForThisComputerAndThePrinter) {
@@ -154,6 +164,24 @@ TEST_F(DiagStatus, RefusalsAndOptionCodes) {
     EXPECT_EQ(Diag("option").rc, 2u);
     EXPECT_EQ(Diag("option 20 --channel").rc, 2u);
     EXPECT_EQ(Diag("decode").rc, 2u);
+    EXPECT_EQ(Field(Diag("option 20").out, "toner"), "-");
+    // One file per run, as the usage says.
+    const std::string one = File(ReplyBuilder().Code(1000));
+    run = Diag("decode " + one + " " + one);
+    EXPECT_EQ(run.rc, 2u);
+    EXPECT_NE(run.out.find("is not an option: one FILE or CODE, then the options"), std::string::npos) << run.out;
+    EXPECT_NE(Diag("").out.find("decode FILE [OPTION]..."), std::string::npos);
+
+    // A time-out that is not whole seconds is refused before any printer is looked for.
+    for (const char* timeout : {"abc", "-5", "0", "5s", "", "2147484"}) {
+        run = Diag(std::string("status --printer \"No Such Printer\" --timeout \"") + timeout + "\"");
+        EXPECT_EQ(run.rc, 4u) << timeout;
+        EXPECT_NE(run.out.find("--timeout takes whole seconds from 1 to 2147483"), std::string::npos)
+            << timeout << "\n" << run.out;
+    }
+    run = Diag("status --printer \"No Such Printer\" --timeout 2");
+    EXPECT_EQ(run.rc, 4u);
+    EXPECT_NE(run.out.find("is not installed"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -76,13 +76,13 @@ TEST_F(TextModule, DetailListWithPrefixAndSeparator) {
     ASSERT_TRUE(low);
     char buffer[256] = "";
     const int n = low->GetDetailText(m_module, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "Replace soon:\r\n* Toner low / * Drum low\r\nOrder now.");
+    EXPECT_STREQ(buffer, "Replace soon:\r\n* Drum low / * Toner low\r\nOrder now.");
     EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
 
     std::unique_ptr<CStatusObject> one = FromReply(ReplyBuilder().Code(2571).Condition(0x0040).Host("PC1"));
     ASSERT_TRUE(one);
     one->GetDetailText(m_module, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "Replace soon:\r\n* Drum low\r\nOrder now.");
+    EXPECT_STREQ(buffer, "Replace soon:\r\n* Toner low\r\nOrder now.");
 
     // Main table records have no bit: the detail string as loaded.
     std::unique_ptr<CStatusObject> ready = FromReply(ReplyBuilder().Code(1000).Host("PC1"));
@@ -101,8 +101,8 @@ TEST(DetailList, PrefixRulesAndRepeats) {
     auto load = [](unsigned id) -> std::string {
         switch (id) {
         case 1382: return ", ";
-        case 3010: return "T";
-        case 3011: return "D";
+        case 3010: return "D";
+        case 3011: return "T";
         default: return "";
         }
     };
@@ -119,11 +119,11 @@ TEST(DetailList, PrefixRulesAndRepeats) {
         std::vector<int> bits;
         const char* list;
     } cases[] = {
-        {"%s", {0, 6}, "T, D"},              // "%s" at the start: no prefix
-        {"a\n%s", {0, 6}, "T, D"},           // at the start of its line
-        {"x\r\n- %s", {0, 6}, "T, - D"},
-        {"- %s", {0, 0, 6, 6}, "T, - D"},    // a repeated row is taken once
-        {"- %s", {0, 14, 6}, "T, - D"},      // no row for bit 14
+        {"%s", {0, 6}, "D, T"},              // "%s" at the start: no prefix
+        {"a\n%s", {0, 6}, "D, T"},           // at the start of its line
+        {"x\r\n- %s", {0, 6}, "D, - T"},
+        {"- %s", {0, 0, 6, 6}, "D, - T"},    // a repeated row is taken once
+        {"- %s", {0, 14, 6}, "D, - T"},      // no row for bit 14
         {"- %s", {0, 300, 6}, ""},           // a bit out of range empties the list
         {"- %s", {-1}, ""},
         {"no format", {0, 6}, ""},

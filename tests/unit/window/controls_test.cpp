@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Text.h"
+#include "foundation/WindowDpi.h"
 #include "resources/pwtres.h"
 #include "window/ArrowButton.h"
 #include "window/IconControl.h"
@@ -18,6 +19,8 @@
 #include "window/PrinterPicture.h"
 #include "window/ReadOnlyRichEdit.h"
 #include "window/TextFit.h"
+#include "window/TextFitCore.h"
+#include "tests/unit/JapaneseText.h"
 
 namespace {
 
@@ -220,6 +223,92 @@ TEST(FitTextToWidth, OnARealControl) {
     EXPECT_STREQ(whole, "Paper jam");
     ::SelectObject(dc, old);
     ::ReleaseDC(probe, dc);
+}
+
+// A label of single- and double-byte characters; ソ, 表 and 能 end in the byte 0x5C.
+const char kJapaneseLabel[] = u8"送信元: PC-12 経理部ソフト表示機能";
+
+// The cut text is a head of the label, whole characters and valid Shift-JIS; with
+// nothing to keep, the label stays whole.
+void ExpectWholeHead(const std::string& label, const std::string& cut, size_t keep, const char* where) {
+    if (keep == 0) {
+        EXPECT_EQ(cut, label) << where << ": no character left, the label stays";
+        return;
+    }
+    ASSERT_GE(cut.size(), 3u) << where;
+    EXPECT_EQ(cut, label.substr(0, keep) + "...") << where << " keeping " << keep << " bytes";
+    bool valid = false;
+    std::wstring head = FromSjis(cut.substr(0, cut.size() - 3), &valid);
+    EXPECT_TRUE(valid) << where << ": a broken double-byte character";
+    EXPECT_EQ(WideFromUtf8(kJapaneseLabel).compare(0, head.size(), head), 0) << where;
+}
+
+TEST(FitTextToWidth, JapaneseLabelCutAroundEveryCutPoint) {
+    // Every byte 6 pixels wide, so a double-byte character is 12 and "..." 18; the cut
+    // steps back one character with the code page 932 rule, as CharPrevA does there.
+    const std::string label = Sjis(kJapaneseLabel);
+    TextMeasure measure = [](const char*, int length, int* width) { return *width = 6 * length, true; };
+    CharBefore before = [](const char* text, int end) {
+        return static_cast<int>(::CharPrevExA(932, text, text + end, 0) - text);
+    };
+    const std::vector<size_t> ends = CharEnds(label);
+    size_t previous = 0;
+    for (size_t end : ends) {
+        // Cut points where the cut text is as wide as the label are never taken.
+        if (end + 3 >= label.size()) break;
+        const int need = 6 * static_cast<int>(end + 3);
+        std::string above = label, at = label;
+        EXPECT_EQ(FitTextCore(above, need + 1, measure, before), 1);
+        ExpectWholeHead(label, above, end, "just above a cut point");
+        // A width equal to what the text needs is not enough: one character less.
+        EXPECT_EQ(FitTextCore(at, need, measure, before), previous ? 1 : 0);
+        ExpectWholeHead(label, at, previous, "at a cut point");
+        previous = end;
+    }
+    std::string whole = label;
+    EXPECT_EQ(FitTextCore(whole, 6 * static_cast<int>(label.size()) + 1, measure, before), 0);
+    EXPECT_EQ(whole, label);
+    std::string last = label;
+    EXPECT_EQ(FitTextCore(last, 6 * static_cast<int>(label.size()), measure, before), 1);
+    ExpectWholeHead(label, last, previous, "the whole label");
+}
+
+// In the Japanese run of the tests: the real measuring and CharPrevA of code page 932.
+TEST(Cp932FitTextToWidth, JapaneseLabelOnARealControl) {
+    if (::GetACP() != 932) GTEST_SKIP() << "code page " << ::GetACP() << ", not 932";
+    CTestWindow w;
+    HFONT font = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
+    ASSERT_NE(font, nullptr);
+    const std::string label = Sjis(kJapaneseLabel);
+    HWND probe = w.Child("STATIC", 0, 300, 20);
+    HDC dc = ::GetDC(probe);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    auto widthOf = [dc](const std::string& s) {
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    size_t previous = 0;
+    int cuts = 0;
+    for (size_t end : CharEnds(label)) {
+        const int need = widthOf(label.substr(0, end) + "...");
+        if (need >= widthOf(label)) break;
+        if (need <= widthOf(label.substr(0, previous) + "...")) continue;  // a character of no width
+        HWND above = w.Child("STATIC", 0, need + 1, 20), at = w.Child("STATIC", 0, need, 20);
+        CText a(label.c_str()), b(label.c_str());
+        EXPECT_EQ(FitTextToWidth(above, font, a), 1);
+        ExpectWholeHead(label, a.c_str(), end, "just above a cut point");
+        EXPECT_EQ(FitTextToWidth(at, font, b), previous ? 1 : 0);
+        ExpectWholeHead(label, b.c_str(), previous, "at a cut point");
+        ::DestroyWindow(above);
+        ::DestroyWindow(at);
+        previous = end;
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 15);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(probe, dc);
+    ::DeleteObject(font);
 }
 
 TEST(GetWindowTextString, AnyLength) {
@@ -443,6 +532,78 @@ TEST(PrinterPicture, OverlaysBlinkAndTheSameListDoesNotRestart) {
     picture.SetOverlays(jam, 1);
     picture.Stop();
     EXPECT_FALSE(picture.IsBlinking());
+}
+
+TEST(PrinterPicture, TakesTheLayoutSizeOfItsDpi) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    struct Case {
+        int dpi, w, h;
+    } cases[] = {{96, 75, 60}, {120, 94, 75}, {144, 113, 90}, {192, 150, 120}, {240, 188, 150}};
+    for (const Case& c : cases) {
+        CTestWindow w;
+        HWND control = w.Child("STATIC", 0, 20, 20);
+        CPrinterPicture picture;
+        picture.SetModule(LanguageModuleForTests());
+        picture.SetDpi(c.dpi);
+        ASSERT_TRUE(picture.Attach(control));
+        picture.SetFrame(IDB_PRINTER_NORMAL);
+        ::UpdateWindow(control);
+        Pump();
+        RECT rc;
+        ::GetClientRect(control, &rc);
+        EXPECT_EQ(rc.right, c.w) << c.dpi;
+        EXPECT_EQ(rc.bottom, c.h) << c.dpi;
+    }
+}
+
+// The colours of a bitmap, read back through a 32-bit DIB.
+std::set<COLORREF> ColoursOf(HBITMAP bitmap, int* w, int* h) {
+    BITMAP bm = {};
+    ::GetObjectA(bitmap, sizeof bm, &bm);
+    *w = bm.bmWidth;
+    *h = bm.bmHeight;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB};
+    std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+    HDC dc = ::GetDC(nullptr);
+    ::GetDIBits(dc, bitmap, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    std::set<COLORREF> colours;
+    for (DWORD p : px) colours.insert(p & 0xFFFFFF);
+    return colours;
+}
+
+TEST(LoadBitmapForDpi, SetsOfTheDpiAndShrunkBetweenThem) {
+    HMODULE module = LanguageModuleForTests();
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        int dpi, w, h;
+    } cases[] = {{96, 60, 15}, {120, 75, 19}, {144, 90, 23}, {168, 105, 26}, {192, 120, 30}};
+    int w = 0, h = 0;
+    HBITMAP own = static_cast<HBITMAP>(
+        ::LoadImageA(module, MAKEINTRESOURCEA(IDB_SECOND_MASK + IDB_OFFSET_200), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(own, nullptr);
+    const std::set<COLORREF> drawn = ColoursOf(own, &w, &h);
+    ::DeleteObject(own);
+    for (const Case& c : cases) {
+        HBITMAP b = LoadBitmapForDpi(module, IDB_SECOND_MASK, c.dpi, 60, 15, false);
+        ASSERT_NE(b, nullptr) << c.dpi;
+        std::set<COLORREF> colours = ColoursOf(b, &w, &h);
+        ::DeleteObject(b);
+        EXPECT_EQ(w, c.w) << c.dpi;
+        EXPECT_EQ(h, c.h) << c.dpi;
+        // Shrunk without blending, the mask keeps to the picture's own colours, the
+        // transparent magenta among them.
+        EXPECT_TRUE(colours.count(0xFF00FF)) << c.dpi;
+        for (COLORREF colour : colours)
+            EXPECT_TRUE(drawn.count(colour)) << std::hex << colour << " at " << std::dec << c.dpi;
+    }
+    HBITMAP smooth = LoadBitmapForDpi(module, IDB_PRINTER_NORMAL, 120, 75, 60, true);
+    ASSERT_NE(smooth, nullptr);
+    ColoursOf(smooth, &w, &h);
+    ::DeleteObject(smooth);
+    EXPECT_EQ(w, 94);
+    EXPECT_EQ(h, 75);
 }
 
 TEST(ArrowButton, DrawsTheArrowInTheCaptionColour) {

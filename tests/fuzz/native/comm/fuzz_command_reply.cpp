@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "comm/Ber.h"
+#include "wire/Ber.h"
 #include "comm/CommandReply.h"
 
 namespace {

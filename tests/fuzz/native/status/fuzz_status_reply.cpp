@@ -56,8 +56,8 @@ uint32_t Read32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | stati
 std::string Load(unsigned id) {
     switch (id) {
     case 1382: return " / ";
-    case 3010: return "T";
-    case 3011: return "D";
+    case 3010: return "D";
+    case 3011: return "T";
     default: return id % 3 ? "text %s %d %n\r\n- %s" : "";
     }
 }

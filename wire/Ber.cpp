@@ -1,12 +1,12 @@
-#include "comm/Ber.h"
+#include "wire/Ber.h"
 
 namespace {
 
-// Reads the length field that starts at raw[1]. Returns its size in bytes, or -1.
-int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uint8_t* field) {
-    if (at >= raw.size()) return -1;
-    const uint8_t first = raw[at];
-    field[0] = first;
+// Reads the length field at data[0..size). Returns its size in bytes, or -1.
+int ReadLengthField(const uint8_t* data, size_t size, uint32_t& length, uint8_t* field) {
+    if (size == 0) return -1;
+    const uint8_t first = data[0];
+    if (field) field[0] = first;
     if (first < 0x80) {
         length = first;
         return 1;
@@ -14,14 +14,20 @@ int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uin
     const int k = first & 0x7F;
     // 0x80 is the indefinite form, which SNMP never uses; more than four bytes cannot
     // describe anything that fits in a datagram.
-    if (k == 0 || k > 4 || at + 1 + static_cast<size_t>(k) > raw.size()) return -1;
+    if (k == 0 || k > 4 || 1 + static_cast<size_t>(k) > size) return -1;
     uint32_t n = 0;
     for (int i = 0; i < k; ++i) {
-        field[1 + i] = raw[at + 1 + i];
-        n = (n << 8) | raw[at + 1 + i];
+        if (field) field[1 + i] = data[1 + i];
+        n = (n << 8) | data[1 + i];
     }
     length = n;
     return 1 + k;
+}
+
+// The length field that starts at raw[at].
+int ReadLength(const std::vector<uint8_t>& raw, size_t at, uint32_t& length, uint8_t* field) {
+    if (at >= raw.size()) return -1;
+    return ReadLengthField(raw.data() + at, raw.size() - at, length, field);
 }
 
 int Parse(CBerElement& e, int depth) {
@@ -64,6 +70,21 @@ bool IsByteInteger(const CBerElement& e) { return e.tag == 0x02 && e.length == 1
 }  // namespace
 
 int ParseElement(CBerElement& element) { return Parse(element, 0); }
+
+bool ReadBerElement(CBerSpan& in, uint8_t& tag, CBerSpan& content) {
+    if (in.size < 2) return false;
+    uint32_t length = 0;
+    const int field = ReadLengthField(in.data + 1, in.size - 1, length, nullptr);
+    if (field < 0) return false;
+    const size_t header = 1 + static_cast<size_t>(field);
+    if (length > in.size - header) return false;
+    tag = in.data[0];
+    content.data = in.data + header;
+    content.size = length;
+    in.data += header + length;
+    in.size -= header + length;
+    return true;
+}
 
 int ParseSnmpPacket(CSnmpPacket& packet) {
     packet.bindings.reset();
@@ -114,4 +135,25 @@ void AppendBerLength(std::vector<uint8_t>& out, size_t length) {
     for (size_t n = length; n != 0 && k < 4; n >>= 8) bytes[k++] = static_cast<uint8_t>(n & 0xFF);
     out.push_back(static_cast<uint8_t>(0x80 | k));
     while (k > 0) out.push_back(bytes[--k]);
+}
+
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const uint8_t* content, size_t size) {
+    out.push_back(tag);
+    AppendBerLength(out, size);
+    if (size) out.insert(out.end(), content, content + size);
+}
+
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& content) {
+    AppendBerElement(out, tag, content.data(), content.size());
+}
+
+void AppendBerInteger(std::vector<uint8_t>& out, int64_t value) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (56 - 8 * i));
+    int first = 0;
+    // Drop leading bytes that only repeat the sign of the next one.
+    while (first < 7 && ((bytes[first] == 0x00 && !(bytes[first + 1] & 0x80)) ||
+                         (bytes[first] == 0xFF && (bytes[first + 1] & 0x80))))
+        ++first;
+    AppendBerElement(out, 0x02, bytes + first, static_cast<size_t>(8 - first));
 }

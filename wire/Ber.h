@@ -1,5 +1,6 @@
 // BER elements and the SNMPv1 message read from a network printer's command channel.
-// Pure code: bytes in, tree out, no system calls, so it builds natively for fuzzing.
+// Pure code: bytes in, tree out, no system calls, so it builds natively for fuzzing; the
+// monitor, the communication library and the simulator all link this one copy.
 // Every element keeps a copy of its own bytes; a parse never reads outside them.
 #pragma once
 #include <cstddef>
@@ -35,6 +36,15 @@ public:
 enum { kMaxBerDepth = 24 };
 int ParseElement(CBerElement& element);
 
+// Bytes read in place, for readers that walk a message once without building a tree.
+struct CBerSpan {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+// Takes the element at the start of `in` (the same length rules as ParseElement): its tag
+// and content, and moves `in` past it. False when it is malformed or runs past `in`.
+bool ReadBerElement(CBerSpan& in, uint8_t& tag, CBerSpan& content);
+
 class CSnmpPacket {
 public:
     CSnmpPacket(const uint8_t* bytes, size_t size) : data(bytes, bytes + size) {}
@@ -64,3 +74,8 @@ int GetBinding(const CSnmpPacket& packet, size_t index, std::vector<uint8_t>& id
 
 // Appends a BER length field: short form below 0x80, else 0x80+k and k big-endian bytes.
 void AppendBerLength(std::vector<uint8_t>& out, size_t length);
+// Appends tag, length field and content.
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& content);
+void AppendBerElement(std::vector<uint8_t>& out, uint8_t tag, const uint8_t* content, size_t size);
+// Appends an INTEGER in its shortest two's-complement form.
+void AppendBerInteger(std::vector<uint8_t>& out, int64_t value);

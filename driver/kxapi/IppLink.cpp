@@ -1,0 +1,213 @@
+// Printers that answer IPP/1.1 over HTTP. A poll is one Get-Printer-Attributes and, while
+// the printer prints, one Get-Jobs for the processing job, both within the call's time
+// limit; what they say becomes the printer's own status reply (IppStatus.h). The printer
+// offers one status channel of the local kind, which also takes the window's local
+// command packets: Cancel Job becomes Cancel-Job, Resume becomes Resume-Printer where the
+// printer supports it, and every other command is refused.
+#include "comm/KxApiTypes.h"
+#include "driver/kxapi/HttpMessage.h"
+#include "driver/kxapi/IppCodec.h"
+#include "driver/kxapi/IppStatus.h"
+#include "driver/kxapi/KxSocket.h"
+#include "driver/kxapi/KxStatusReply.h"
+#include "driver/kxapi/PrinterLink.h"
+
+namespace {
+
+const char* const kStatusAttributes[] = {
+    "printer-state", "printer-state-reasons", "printer-state-message", "printer-supply", "printer-supply-description",
+    "marker-levels", "marker-types", "marker-names", "media-ready", "media-col-ready", "printer-input-tray",
+    "printer-make-and-model", "printer-device-id",
+};
+
+std::string ThisComputer() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD size = sizeof name;
+    return ::GetComputerNameA(name, &size) ? std::string(name) : std::string();
+}
+
+std::string ThisUser() {
+    char name[257] = "";
+    DWORD size = sizeof name;
+    return ::GetUserNameA(name, &size) && name[0] ? std::string(name) : std::string("pwtmon");
+}
+
+// Local command packets: FF id C3 code, and the reset packet FF FF C4 00.
+enum Command { CMD_OTHER, CMD_CANCEL, CMD_RESUME };
+Command CommandOf(const uint8_t* p, size_t n) {
+    if (n == 4 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xC4 && p[3] == 0x00) return CMD_CANCEL;
+    if (n == 4 && p[0] == 0xFF && p[2] == 0xC3) {
+        if (p[3] == 1) return CMD_CANCEL;
+        if (p[3] == 0) return CMD_RESUME;
+    }
+    return CMD_OTHER;
+}
+
+class CIppLink : public CPrinterLink {
+public:
+    explicit CIppLink(const KxEndpoint& ep) : m_ep(ep) {
+        m_uri = DescribeEndpoint(ep);
+        // Request IDs only need to differ from one request to the next.
+        m_requestId = (::GetTickCount() & 0xFFFF) + 1;
+    }
+    ~CIppLink() override { Close(); }
+
+    int DeviceId(std::string& text) override {
+        CDeadline d(kKxTimeoutMs);
+        IppMessage m;
+        const int r = Call(PrinterRequest({"printer-device-id", "printer-make-and-model"}), d, m);
+        if (r < 0) return r;
+        text = IppDeviceId(ReadPrinterFacts(m));
+        return 0;
+    }
+
+    int Channels(std::vector<uint8_t>& entries) override {
+        entries.clear();
+        for (uint32_t v : {static_cast<uint32_t>(KX_CHANNEL_STATUS), static_cast<uint32_t>(KX_CAP_STATUS)})
+            for (int i = 0; i < 4; ++i) entries.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return 0;
+    }
+
+    int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
+
+    int Status(std::vector<uint8_t>& reply) override {
+        CDeadline d(kKxTimeoutMs);
+        IppMessage m;
+        int r = Call(PrinterRequest(std::vector<std::string>(std::begin(kStatusAttributes), std::end(kStatusAttributes))),
+                     d, m);
+        if (r < 0) return r;
+        const IppPrinterFacts facts = ReadPrinterFacts(m);
+        if (facts.state < IPP_PRINTER_IDLE || facts.state > IPP_PRINTER_STOPPED) return KX_ERR_PROTOCOL;
+        std::vector<IppJobFacts> jobs;
+        if (facts.state == IPP_PRINTER_PROCESSING) {
+            // A printer that will not list its jobs (some want a login for that) still
+            // has a status: only the job host is missing then.
+            r = Jobs(d, jobs);
+            if (r == KX_ERR_PRINTER) jobs.clear();
+            else if (r < 0) return r;
+        }
+        reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
+        return 0;
+    }
+
+    int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) override {
+        const Command command = CommandOf(data, length);
+        if (command == CMD_OTHER) return KX_ERR_PRINTER;
+        CDeadline d(kKxTimeoutMs);
+        IppMessage m;
+        int r = 0;
+        if (command == CMD_CANCEL) {
+            std::vector<IppJobFacts> jobs;
+            r = Jobs(d, jobs);
+            if (r < 0) return r;
+            const IppJobFacts* job = ProcessingJob(jobs);
+            if (!job) return KX_ERR_PRINTER;
+            CIppRequest q(IPP_OP_CANCEL_JOB, NextId());
+            q.Add(IPP_TAG_URI, "printer-uri", m_uri).AddInteger("job-id", job->id);
+            q.Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
+            r = Call(q, d, m);
+        } else {
+            r = Call(PrinterRequest({"operations-supported"}), d, m);
+            if (r < 0) return r;
+            bool supported = false;
+            for (int op : ReadPrinterFacts(m).operations) supported = supported || op == IPP_OP_RESUME_PRINTER;
+            if (!supported) return KX_ERR_PRINTER;
+            CIppRequest q(IPP_OP_RESUME_PRINTER, NextId());
+            q.Add(IPP_TAG_URI, "printer-uri", m_uri).Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
+            r = Call(q, d, m);
+        }
+        if (r < 0) return r;
+        // The answer a local printer gives: the command echoed, so the window sees that
+        // its command was taken.
+        answer.assign(20, 0);
+        for (size_t i = 0; i < 4 && i < length; ++i) answer[i] = data[i];
+        return 0;
+    }
+
+    void Close() override { CloseSocket(m_socket); }
+
+private:
+    uint32_t NextId() { return m_requestId++ & 0x7FFFFFFF; }
+
+    CIppRequest PrinterRequest(const std::vector<std::string>& attributes) {
+        CIppRequest q(IPP_OP_GET_PRINTER_ATTRIBUTES, NextId());
+        q.Add(IPP_TAG_URI, "printer-uri", m_uri).AddKeywords("requested-attributes", attributes);
+        return q;
+    }
+
+    int Jobs(const CDeadline& d, std::vector<IppJobFacts>& jobs) {
+        CIppRequest q(IPP_OP_GET_JOBS, NextId());
+        q.Add(IPP_TAG_URI, "printer-uri", m_uri).Add(IPP_TAG_KEYWORD, "which-jobs", "not-completed");
+        q.AddKeywords("requested-attributes",
+                      {"job-id", "job-state", "job-originating-host-name", "job-originating-user-name"});
+        IppMessage m;
+        const int r = Call(q, d, m);
+        if (r < 0) return r;
+        jobs = ReadJobs(m);
+        return 0;
+    }
+
+    // One request and its response, checked: the printer's own status must be a success
+    // and the response must answer this request.
+    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response) {
+        const std::vector<uint8_t> body = request.Bytes();
+        const uint32_t id = (static_cast<uint32_t>(body[4]) << 24) | (static_cast<uint32_t>(body[5]) << 16) |
+                            (static_cast<uint32_t>(body[6]) << 8) | body[7];
+        std::vector<uint8_t> got;
+        const int r = Post(body, d, got);
+        if (r < 0) return r;
+        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK) return KX_ERR_PROTOCOL;
+        if (response.requestId != id || response.major < 1 || response.major > 2) return KX_ERR_PROTOCOL;
+        return response.code < 0x0100 ? 0 : KX_ERR_PRINTER;
+    }
+
+    // A connection kept from the last call may have been closed by the printer since; it
+    // is made again once, within the same limit, if the printer sent nothing on it.
+    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out) {
+        const std::string header = HttpPostHeader(m_ep.host, m_ep.port, m_ep.path, body.size());
+        std::vector<uint8_t> request(header.begin(), header.end());
+        request.insert(request.end(), body.begin(), body.end());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const bool fresh = m_socket == INVALID_SOCKET;
+            if (fresh) {
+                int code = 0;
+                m_socket = ConnectTcp(m_ep.host, m_ep.port, d, code);
+                if (m_socket == INVALID_SOCKET) return code;
+            }
+            CHttpResponseReader reader;
+            int r = SendAll(m_socket, request.data(), request.size(), d);
+            while (r == 0) {
+                std::vector<uint8_t> chunk;
+                const int n = ReceiveSome(m_socket, chunk, d);
+                if (n < 0) {
+                    r = n;
+                    break;
+                }
+                const int h = n == 0 ? reader.Closed() : reader.Feed(chunk.data(), chunk.size());
+                if (h == HTTP_DONE) {
+                    out = reader.Body();
+                    if (!reader.KeepAlive() || n == 0) CloseSocket(m_socket);
+                    return 0;
+                }
+                if (h < 0) r = n == 0 && !reader.Started() ? KX_ERR_CLOSED : KX_ERR_PROTOCOL;
+                else if (n == 0) r = KX_ERR_CLOSED;
+            }
+            CloseSocket(m_socket);
+            const bool retry = !fresh && r == KX_ERR_CLOSED && !reader.Started();
+            if (!retry) return r;
+        }
+        return KX_ERR_CLOSED;
+    }
+
+    KxEndpoint m_ep;
+    std::string m_uri;
+    uint32_t m_requestId = 1;
+    SOCKET m_socket = INVALID_SOCKET;
+};
+
+}  // namespace
+
+int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CIppLink(ep));
+    return 0;
+}

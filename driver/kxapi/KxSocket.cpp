@@ -1,0 +1,176 @@
+#include "driver/kxapi/KxSocket.h"
+
+#include <cstring>
+
+#include "comm/KxApiTypes.h"
+
+namespace {
+
+// Shared by the caller and the lookup thread; whoever lets go last frees it, so a
+// caller that gave up leaves the thread nothing dangling.
+struct LookupJob {
+    LONG refs = 2;
+    std::string host;
+    std::string port;
+    addrinfo* result = nullptr;
+    int rc = -1;
+};
+
+void ReleaseJob(LookupJob* job) {
+    if (::InterlockedDecrement(&job->refs) != 0) return;
+    if (job->result) ::freeaddrinfo(job->result);
+    delete job;
+}
+
+DWORD WINAPI LookupThread(void* param) {
+    LookupJob* job = static_cast<LookupJob*>(param);
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    job->rc = ::getaddrinfo(job->host.c_str(), job->port.c_str(), &hints, &job->result);
+    ReleaseJob(job);
+    return 0;
+}
+
+bool TakeFirst(const addrinfo* list, CSocketAddress& out) {
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof out.storage) continue;
+        std::memset(&out.storage, 0, sizeof out.storage);
+        std::memcpy(&out.storage, a->ai_addr, a->ai_addrlen);
+        out.length = static_cast<int>(a->ai_addrlen);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CSocketAddress::SameAs(const sockaddr* other, int otherLength) const {
+    if (!other || otherLength < static_cast<int>(sizeof(sockaddr_in)) || other->sa_family != storage.ss_family)
+        return false;
+    if (storage.ss_family == AF_INET) {
+        const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(&storage);
+        const sockaddr_in* b = reinterpret_cast<const sockaddr_in*>(other);
+        return a->sin_addr.s_addr == b->sin_addr.s_addr && a->sin_port == b->sin_port;
+    }
+    if (otherLength < static_cast<int>(sizeof(sockaddr_in6))) return false;
+    const sockaddr_in6* a = reinterpret_cast<const sockaddr_in6*>(&storage);
+    const sockaddr_in6* b = reinterpret_cast<const sockaddr_in6*>(other);
+    return std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0 && a->sin6_port == b->sin6_port;
+}
+
+void CloseSocket(SOCKET& s) {
+    if (s != INVALID_SOCKET) ::closesocket(s);
+    s = INVALID_SOCKET;
+}
+
+int ResolveAddress(const std::string& host, unsigned short port, const CDeadline& d, CSocketAddress& out) {
+    const std::string name = host == "localhost" ? "127.0.0.1" : host;
+    const std::string service = std::to_string(port);
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &list) == 0) {
+        const bool ok = TakeFirst(list, out);
+        ::freeaddrinfo(list);
+        return ok ? 0 : KX_ERR_CONNECT;
+    }
+    LookupJob* job = new LookupJob;
+    job->host = name;
+    job->port = service;
+    HANDLE thread = ::CreateThread(nullptr, 0, LookupThread, job, 0, nullptr);
+    if (!thread) {
+        delete job;
+        return KX_ERR_CONNECT;
+    }
+    const DWORD waited = ::WaitForSingleObject(thread, d.Left());
+    ::CloseHandle(thread);
+    int r = KX_ERR_TIMEOUT;
+    if (waited == WAIT_OBJECT_0) r = job->rc == 0 && TakeFirst(job->result, out) ? 0 : KX_ERR_CONNECT;
+    ReleaseJob(job);
+    return r;
+}
+
+bool WaitSocket(SOCKET s, bool write, const CDeadline& d) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    fd_set errors;
+    FD_ZERO(&errors);
+    FD_SET(s, &errors);
+    const DWORD left = d.Left();
+    timeval tv = {static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+    const int r = ::select(0, write ? nullptr : &set, write ? &set : nullptr, &errors, &tv);
+    return r > 0 && FD_ISSET(s, &set);
+}
+
+SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline& d, int& code) {
+    CSocketAddress addr;
+    code = ResolveAddress(host, port, d, addr);
+    if (code < 0) return INVALID_SOCKET;
+    SOCKET s = ::socket(addr.Family(), SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        code = KX_ERR_CONNECT;
+        return s;
+    }
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    BOOL noDelay = TRUE;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    if (::connect(s, addr.Get(), addr.length) != 0) {
+        const int e = ::WSAGetLastError();
+        if (e != WSAEWOULDBLOCK && e != WSAEINPROGRESS) {
+            CloseSocket(s);
+            code = KX_ERR_CONNECT;
+            return s;
+        }
+        if (!WaitSocket(s, true, d)) {
+            const bool timedOut = d.Left() == 0;
+            CloseSocket(s);
+            code = timedOut ? KX_ERR_TIMEOUT : KX_ERR_CONNECT;
+            return s;
+        }
+        int err = 0, len = sizeof err;
+        ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+        if (err != 0) {
+            CloseSocket(s);
+            code = KX_ERR_CONNECT;
+            return s;
+        }
+    }
+    code = 0;
+    return s;
+}
+
+int SendAll(SOCKET s, const uint8_t* data, size_t size, const CDeadline& d) {
+    size_t done = 0;
+    while (done < size) {
+        if (!WaitSocket(s, true, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
+        const int n = ::send(s, reinterpret_cast<const char*>(data + done), static_cast<int>(size - done), 0);
+        if (n <= 0) {
+            if (n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) continue;
+            return KX_ERR_CLOSED;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ReceiveSome(SOCKET s, std::vector<uint8_t>& into, const CDeadline& d) {
+    char chunk[4096];
+    for (;;) {
+        if (!WaitSocket(s, false, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
+        const int n = ::recv(s, chunk, sizeof chunk, 0);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (::WSAGetLastError() == WSAEWOULDBLOCK) continue;
+            return KX_ERR_CLOSED;
+        }
+        into.insert(into.end(), chunk, chunk + n);
+        return n;
+    }
+}

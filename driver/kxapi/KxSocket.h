@@ -1,0 +1,48 @@
+// The library's socket edge: one time limit for every call, name lookups that give up
+// with it, non-blocking connects and sends. Every link of PrinterLink.h is built on it.
+#pragma once
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// No export waits on the network longer than this, in total.
+const DWORD kKxTimeoutMs = 2000;
+
+class CDeadline {
+public:
+    explicit CDeadline(DWORD ms) : m_start(::GetTickCount()), m_ms(ms) {}
+    // Milliseconds left, 0 when the time is up.
+    DWORD Left() const {
+        const DWORD spent = ::GetTickCount() - m_start;
+        return spent >= m_ms ? 0 : m_ms - spent;
+    }
+
+private:
+    DWORD m_start;
+    DWORD m_ms;
+};
+
+struct CSocketAddress {
+    sockaddr_storage storage;
+    int length = 0;
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    int Family() const { return storage.ss_family; }
+    // Same family, address and port.
+    bool SameAs(const sockaddr* other, int otherLength) const;
+};
+
+void CloseSocket(SOCKET& s);
+// A literal is taken at once; a name is looked up on a helper thread so that a slow
+// resolver cannot hold the caller past the deadline (KX_ERR_TIMEOUT then).
+int ResolveAddress(const std::string& host, unsigned short port, const CDeadline& d, CSocketAddress& out);
+// Waits until the socket can be read (or written); false when the time ran out or it failed.
+bool WaitSocket(SOCKET s, bool write, const CDeadline& d);
+// A connected, non-blocking TCP socket, or INVALID_SOCKET with the code.
+SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline& d, int& code);
+int SendAll(SOCKET s, const uint8_t* data, size_t size, const CDeadline& d);
+// Some bytes (appended), 0 at the peer's close, or a negative code.
+int ReceiveSome(SOCKET s, std::vector<uint8_t>& into, const CDeadline& d);

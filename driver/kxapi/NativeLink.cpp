@@ -1,0 +1,183 @@
+// The printer's own protocol: the frames of KxWire.h over TCP, and network-channel
+// commands as SNMP datagrams to the printer's SNMP port. Named calls (device ID, channel
+// list) use a connection of their own; an open channel keeps its connection and makes it
+// again once, within the same time limit, when the printer closed it since the last call.
+#include "comm/KxApiTypes.h"
+#include "driver/kxapi/KxSocket.h"
+#include "driver/kxapi/KxWire.h"
+#include "driver/kxapi/PrinterLink.h"
+
+namespace {
+
+// One request and its response. 0 with the response's code and payload, or a negative
+// code; after a failure the connection must not be used again.
+int Exchange(SOCKET s, uint8_t op, const void* payload, size_t length, const CDeadline& d, int32_t& code,
+             std::vector<uint8_t>& reply) {
+    const std::vector<uint8_t> request = KxRequest(op, payload, length);
+    int r = SendAll(s, request.data(), request.size(), d);
+    if (r < 0) return r;
+    std::vector<uint8_t> got;
+    for (;;) {
+        KxFrame frame;
+        size_t used = 0;
+        const int p = KxParseResponse(got.data(), got.size(), frame, &used);
+        if (p < 0) return KX_ERR_PROTOCOL;
+        if (p > 0) {
+            if (frame.op != op || used != got.size()) return KX_ERR_PROTOCOL;
+            code = frame.code;
+            reply.assign(frame.payload, frame.payload + frame.length);
+            return 0;
+        }
+        r = ReceiveSome(s, got, d);
+        if (r == 0) return KX_ERR_CLOSED;
+        if (r < 0) return r;
+    }
+}
+
+class CNativeLink : public CPrinterLink {
+public:
+    explicit CNativeLink(const KxEndpoint& ep) : m_ep(ep) {}
+    ~CNativeLink() override { Close(); }
+
+    int DeviceId(std::string& text) override {
+        int32_t code = 0;
+        std::vector<uint8_t> bytes;
+        const int r = NamedExchange(KXOP_DEVICE_ID, code, bytes);
+        if (r < 0) return r;
+        if (code < 0) return KX_ERR_PRINTER;
+        text.assign(bytes.begin(), bytes.end());
+        return 0;
+    }
+
+    int Channels(std::vector<uint8_t>& entries) override {
+        int32_t code = 0;
+        const int r = NamedExchange(KXOP_CHANNELS, code, entries);
+        if (r < 0) return r;
+        if (code < 0 || entries.size() % 8 != 0) return KX_ERR_PROTOCOL;
+        return 0;
+    }
+
+    // Opening reaches the printer at once, so a channel it does not have is refused here.
+    int Open(unsigned channel) override {
+        Close();
+        m_number = channel;
+        CDeadline d(kKxTimeoutMs);
+        int r = 0;
+        m_tcp = ConnectTcp(m_ep.host, m_ep.port, d, r);
+        if (m_tcp == INVALID_SOCKET) return r;
+        int32_t code = 0;
+        r = OpenOnConnection(d, code);
+        if (r == 0 && code < 0) r = KX_ERR_NO_CHANNEL;
+        if (r < 0) CloseSocket(m_tcp);
+        return r;
+    }
+
+    int Status(std::vector<uint8_t>& reply) override {
+        int32_t code = 0;
+        const int r = ChannelExchange(KXOP_STATUS, nullptr, 0, code, reply);
+        if (r < 0) return r;
+        return code < 0 ? KX_ERR_PRINTER : 0;
+    }
+
+    int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) override {
+        if (m_number == KX_CHANNEL_NETWORK && m_ep.snmpPort != 0) return SendDatagram(data, length, answer);
+        int32_t code = 0;
+        const int r = ChannelExchange(KXOP_SEND, data, length, code, answer);
+        if (r < 0) return r;
+        return code < 0 ? KX_ERR_PRINTER : 0;
+    }
+
+    void Close() override {
+        CloseSocket(m_tcp);
+        CloseSocket(m_udp);
+    }
+
+private:
+    int NamedExchange(uint8_t op, int32_t& code, std::vector<uint8_t>& reply) {
+        CDeadline d(kKxTimeoutMs);
+        int r = 0;
+        SOCKET s = ConnectTcp(m_ep.host, m_ep.port, d, r);
+        if (s == INVALID_SOCKET) return r;
+        r = Exchange(s, op, nullptr, 0, d, code, reply);
+        CloseSocket(s);
+        return r;
+    }
+
+    int OpenOnConnection(const CDeadline& d, int32_t& code) {
+        uint8_t number[4];
+        for (int i = 0; i < 4; ++i) number[i] = static_cast<uint8_t>(m_number >> (8 * i));
+        std::vector<uint8_t> ignored;
+        return Exchange(m_tcp, KXOP_OPEN, number, 4, d, code, ignored);
+    }
+
+    int ChannelExchange(uint8_t op, const void* payload, size_t length, int32_t& code, std::vector<uint8_t>& reply) {
+        CDeadline d(kKxTimeoutMs);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool fresh = false;
+            int r = 0;
+            if (m_tcp == INVALID_SOCKET) {
+                fresh = true;
+                m_tcp = ConnectTcp(m_ep.host, m_ep.port, d, r);
+                if (m_tcp == INVALID_SOCKET) return r;
+                int32_t openCode = 0;
+                r = OpenOnConnection(d, openCode);
+                if (r == 0 && openCode < 0) r = openCode;
+                if (r < 0) {
+                    CloseSocket(m_tcp);
+                    return r;
+                }
+            }
+            r = Exchange(m_tcp, op, payload, length, d, code, reply);
+            if (r == 0) return 0;
+            CloseSocket(m_tcp);
+            if (r != KX_ERR_CLOSED || fresh) return r;
+        }
+        return KX_ERR_CLOSED;
+    }
+
+    // The answer is awaited here, so it is in hand when the send returns. A datagram
+    // without an answer is still sent.
+    int SendDatagram(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) {
+        CDeadline d(kKxTimeoutMs);
+        CSocketAddress to;
+        if (ResolveAddress(m_ep.host, m_ep.snmpPort, d, to) < 0) return KX_ERR_CONNECT;
+        if (m_udp == INVALID_SOCKET) {
+            m_udp = ::socket(to.Family(), SOCK_DGRAM, IPPROTO_UDP);
+            if (m_udp == INVALID_SOCKET) return KX_ERR_CONNECT;
+        }
+        const int n = static_cast<int>(length);
+        if (::sendto(m_udp, reinterpret_cast<const char*>(data), n, 0, to.Get(), to.length) != n) {
+            CloseSocket(m_udp);
+            return KX_ERR_CLOSED;
+        }
+        std::vector<uint8_t> buffer(kKxMaxPayload);
+        while (WaitSocket(m_udp, false, d)) {
+            sockaddr_storage from;
+            int fromLen = sizeof from;
+            const int got = ::recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()),
+                                       0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (got < 0) {
+                // An unreachable port comes back as an error on the next receive.
+                CloseSocket(m_udp);
+                return 0;
+            }
+            // Only the printer's own answer counts; anything else on the port is dropped.
+            if (!to.SameAs(reinterpret_cast<sockaddr*>(&from), fromLen)) continue;
+            answer.assign(buffer.begin(), buffer.begin() + got);
+            return 0;
+        }
+        return 0;
+    }
+
+    KxEndpoint m_ep;
+    unsigned m_number = 0;
+    SOCKET m_tcp = INVALID_SOCKET;
+    SOCKET m_udp = INVALID_SOCKET;
+};
+
+}  // namespace
+
+int CreateNativeLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CNativeLink(ep));
+    return 0;
+}

@@ -1,0 +1,36 @@
+// One printer as the exports of KXAPI.DLL see it, whatever protocol reaches it. Each
+// kind of endpoint has its link; the exports never learn which one answered. Every call
+// returns 0 or a negative KX_ERR_* code and waits on the network at most kKxTimeoutMs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/kxapi/KxEndpoint.h"
+
+class CPrinterLink {
+public:
+    virtual ~CPrinterLink() = default;
+    // The IEEE 1284 device ID text ("MFG:...;MDL:...;").
+    virtual int DeviceId(std::string& text) = 0;
+    // 8-byte entries: channel number, attributes (u32 little-endian each).
+    virtual int Channels(std::vector<uint8_t>& entries) = 0;
+    // Binds the link to one channel; KX_ERR_NO_CHANNEL for a channel the printer lacks.
+    virtual int Open(unsigned channel) = 0;
+    // The status reply of the open channel; empty when the printer has none to give.
+    virtual int Status(std::vector<uint8_t>& reply) = 0;
+    // A command packet on the open channel and the printer's answer (possibly none).
+    virtual int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) = 0;
+    // Lets go of every connection; the next call makes them again.
+    virtual void Close() = 0;
+};
+
+// The link for an endpoint, or a negative code (and no link).
+int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+
+// One factory per kind.
+int CreateNativeLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);

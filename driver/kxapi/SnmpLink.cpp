@@ -1,0 +1,256 @@
+// Printers reached through the standard Printer MIB alone: SNMPv2c (v1 for agents that
+// answer only that) GetRequest / GetNextRequest datagrams to the printer's agent, the
+// walk of MibWalk.h and the state of PrinterMib.h, turned into the status reply by the
+// library's one reply builder. The standard MIB has no commands: every command is
+// refused. No call waits longer than kKxTimeoutMs in total.
+#include "driver/kxapi/SnmpLink.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "comm/KxApiTypes.h"
+#include "driver/kxapi/KxSocket.h"
+#include "driver/kxapi/KxStatusReply.h"
+#include "driver/kxapi/KxWire.h"
+#include "driver/kxapi/MibWalk.h"
+#include "driver/kxapi/PrinterLink.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/Spooler.h"
+#include "foundation/Trace.h"
+#include "wire/Snmp.h"
+
+namespace {
+
+// An unanswered request goes out again after this long, with the other version too
+// while the agent's version is not known yet.
+const DWORD kResendMs = 600;
+const size_t kMaxDatagram = 65536;
+
+// The driver of a printer (name kind 1) or of the printer on a port (name kind 0).
+std::string DriverOf(int kind, const char* name) {
+    if (kind == KX_KIND_PRINTER) {
+        SPrinterDetails details;
+        return ReadPrinterDetails(name, details) == SpoolerAnswer::Read ? details.driver : std::string();
+    }
+    DWORD need = 0, count = 0;
+    ::EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &need, &count);
+    if (need == 0) return std::string();
+    std::vector<BYTE> buffer(need);
+    if (!::EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), need, &need, &count)) return std::string();
+    const PRINTER_INFO_2A* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        if (printers[i].pPortName && lstrcmpiA(printers[i].pPortName, name) == 0 && printers[i].pDriverName)
+            return printers[i].pDriverName;
+    return std::string();
+}
+
+class CSnmpLink : public CPrinterLink {
+public:
+    explicit CSnmpLink(const KxEndpoint& ep) : m_ep(ep) {
+        m_community = ep.community.empty() ? std::string(KX_DEFAULT_COMMUNITY) : ep.community;
+        // Request IDs start somewhere else in every link, so that a late answer to an
+        // earlier link's request is never taken for this one's.
+        m_nextId = static_cast<int32_t>((::GetTickCount() ^ (::GetCurrentProcessId() << 16)) & 0x3FFFFFFF);
+    }
+    ~CSnmpLink() override { Close(); }
+
+    int DeviceId(std::string& text) override {
+        CMibWalk walk(CMibWalk::kGoalDeviceId);
+        const int r = Run(walk, "CSnmpLink::DeviceId");
+        if (r < 0) return r;
+        text = MibDeviceId(walk.Answers(), walk.Device());
+        return 0;
+    }
+
+    // One status channel, of a printer on the network; no command channel of its own
+    // (the monitor sends its commands on the status channel, and they are refused).
+    int Channels(std::vector<uint8_t>& entries) override {
+        entries.clear();
+        KxPut32(entries, KX_CHANNEL_STATUS);
+        KxPut32(entries, KX_CAP_STATUS | KX_CAP_NETWORK);
+        return 0;
+    }
+
+    int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
+
+    int Status(std::vector<uint8_t>& reply) override {
+        // The printer's row is looked for once; later polls check that it still is.
+        CMibWalk walk(CMibWalk::kGoalStatus, m_device);
+        const int r = Run(walk, "CSnmpLink::Status");
+        m_device = r < 0 ? 0 : walk.Device();
+        if (r < 0) return r;
+        const MibPoll poll = MibPrinterState(walk.Answers(), walk.Device());
+        CTraceScope trace("CSnmpLink::Status", TRACE_LEVEL_POLL);
+        trace.Write("device %u, conditions %08x, status %u\n", walk.Device(), poll.conditions, poll.state.status);
+        reply = BuildStatusReply(poll.state);
+        return 0;
+    }
+
+    int Send(const uint8_t*, size_t, std::vector<uint8_t>& answer) override {
+        answer.clear();
+        CTraceScope trace("CSnmpLink::Send", TRACE_LEVEL_POLL);
+        trace.Write("the standard Printer MIB has no commands: refused\n");
+        return KX_ERR_PRINTER;
+    }
+
+    void Close() override { CloseSocket(m_udp); }
+
+private:
+    int Run(CMibWalk& walk, const char* scope) {
+        CTraceScope trace(scope, TRACE_LEVEL_POLL);
+        CDeadline d(kKxTimeoutMs);
+        int r = Prepare(d);
+        uint8_t pdu = 0;
+        std::vector<COid> oids;
+        int32_t repetitions = 0, nonRepeaters = 0;
+        int requests = 0;
+        for (;;) {
+            walk.AllowBulk(m_version == kSnmpV2c);
+            if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters)) break;
+            SnmpMessage answer;
+            r = Exchange(pdu, oids, repetitions, nonRepeaters, d, answer, trace);
+            ++requests;
+            if (r == 0 && !walk.TakeAnswer(answer)) r = KX_ERR_PROTOCOL;
+        }
+        if (r == 0 && !walk.Done()) r = KX_ERR_PROTOCOL;
+        if (walk.Failed()) trace.Write("the agent's answers make no printer: %s\n", walk.Failure());
+        if (r < 0) {
+            trace.Write("failed with %d after %d requests\n", r, requests);
+            Close();
+        }
+        return r;
+    }
+
+    int Prepare(const CDeadline& d) {
+        if (m_udp != INVALID_SOCKET) return 0;
+        if (!m_resolved) {
+            const int r = ResolveAddress(m_ep.host, m_ep.port, d, m_to);
+            if (r < 0) return r;
+            m_resolved = true;
+        }
+        m_udp = ::socket(m_to.Family(), SOCK_DGRAM, IPPROTO_UDP);
+        return m_udp == INVALID_SOCKET ? KX_ERR_CONNECT : 0;
+    }
+
+    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
+                     int32_t nonRepeaters, int32_t id) {
+        const std::vector<uint8_t> bytes =
+            SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions, nonRepeaters);
+        if (bytes.empty()) return false;
+        const int n = static_cast<int>(bytes.size());
+        return ::sendto(m_udp, reinterpret_cast<const char*>(bytes.data()), n, 0, m_to.Get(), m_to.length) == n;
+    }
+
+    // One request and its answer. Datagrams from elsewhere, or answers to other request
+    // IDs (a late answer to an earlier request), are passed over; a datagram from the
+    // agent that is no SNMP message fails at once.
+    int Exchange(uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions, int32_t nonRepeaters,
+                 const CDeadline& d, SnmpMessage& answer, CTraceScope& trace) {
+        struct Sent {
+            int version;
+            int32_t id;
+        };
+        std::vector<Sent> sent;
+        auto send = [&](int version) {
+            const int32_t id = m_nextId++;
+            if (m_nextId < 0) m_nextId = 1;
+            if (!SendRequest(version, pdu, oids, repetitions, nonRepeaters, id)) return false;
+            sent.push_back({version, id});
+            return true;
+        };
+        const int primary = m_version >= 0 ? m_version : kSnmpV2c;
+        if (!send(primary)) return KX_ERR_CLOSED;
+        std::vector<uint8_t> buffer(kMaxDatagram);
+        int round = 0;
+        while (d.Left() > 0) {
+            CDeadline step(d.Left() < kResendMs ? d.Left() : kResendMs);
+            if (!WaitSocket(m_udp, false, step)) {
+                if (d.Left() == 0) break;
+                ++round;
+                if (!send(primary)) return KX_ERR_CLOSED;
+                if (m_version < 0 && !send(kSnmpV1)) return KX_ERR_CLOSED;
+                continue;
+            }
+            sockaddr_storage from;
+            int fromLen = sizeof from;
+            const int got = ::recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()),
+                                       0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (got < 0) {
+                // A closed port comes back as an error on the next receive.
+                trace.Write("the agent's port refused the request\n");
+                return KX_ERR_CONNECT;
+            }
+            if (!m_to.SameAs(reinterpret_cast<sockaddr*>(&from), fromLen)) continue;
+            SnmpMessage m;
+            if (SnmpDecodeMessage(buffer.data(), static_cast<size_t>(got), m) != 0) {
+                trace.Write("the agent sent %d bytes that are no SNMP message\n", got);
+                return KX_ERR_PROTOCOL;
+            }
+            for (const Sent& s : sent) {
+                if (!SnmpIsAnswerTo(m, s.version, m_community, s.id)) continue;
+                m_version = s.version;
+                answer = std::move(m);
+                return 0;
+            }
+            trace.Write("an answer to no request of this poll was passed over\n");
+        }
+        // Agents drop requests with a community they do not know without a word, so
+        // silence from a printer that answered before is most often a wrong community.
+        trace.Write("no answer from the SNMP agent at %s within %lu ms (%d tries): the printer is off or out of "
+                    "reach, or the SNMP community may be wrong\n",
+                    DescribeEndpoint(m_ep).c_str(), static_cast<unsigned long>(kKxTimeoutMs), round + 1);
+        return KX_ERR_TIMEOUT;
+    }
+
+    KxEndpoint m_ep;
+    std::string m_community;
+    CSocketAddress m_to;
+    bool m_resolved = false;
+    SOCKET m_udp = INVALID_SOCKET;
+    int m_version = -1;  // the version the agent answered, -1 until it did
+    uint32_t m_device = 0;  // the printer's hrDeviceIndex, 0 until a poll found it
+    int32_t m_nextId = 1;
+};
+
+}  // namespace
+
+KxCommunitySource ResolveSnmpCommunity(int kind, const char* name, KxEndpoint& ep) {
+    if (ep.kind != KxEndpointKind::Snmp) return KxCommunitySource::Endpoint;
+    // The library's own calls trace at the polling thread's level when "log" asks.
+    ApplyTraceMaskSetting(false);
+    if (!ep.community.empty()) return KxCommunitySource::Endpoint;
+    CTraceScope trace("ResolveSnmpCommunity", TRACE_LEVEL_POLL);
+    const std::string driver = name ? DriverOf(kind, name) : std::string();
+    char path[MAX_PATH] = "";
+    if (!driver.empty() && std::snprintf(path, sizeof path, "%s\\%s", PWT_KEY_DRIVERS, driver.c_str()) > 0) {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            char value[kMaxCommunity + 2] = "";
+            DWORD size = sizeof value - 1, type = 0;
+            const LONG r = ::RegQueryValueExA(key, "SnmpCommunity", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+            ::RegCloseKey(key);
+            if (r == ERROR_MORE_DATA || (r == ERROR_SUCCESS && type == REG_SZ && std::strlen(value) > kMaxCommunity)) {
+                trace.Write("the SnmpCommunity setting is longer than %d bytes: refused\n", kMaxCommunity);
+                return KxCommunitySource::SettingTooLong;
+            }
+            if (r == ERROR_SUCCESS && type == REG_SZ && value[0]) {
+                ep.community = value;
+                trace.Write("community: the SnmpCommunity setting\n");
+                return KxCommunitySource::Setting;
+            }
+        }
+    }
+    trace.Write("community: the default\n");
+    return KxCommunitySource::Default;
+}
+
+int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CSnmpLink(ep));
+    return 0;
+}

@@ -1,0 +1,606 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "driver/trayicon/TrayApp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/trayicon/TrayImage.h"
+#include "driver/trayicon/TrayJournal.h"
+#include "driver/trayicon/TrayState.h"
+#include "driver/trayicon/TrayText.h"
+#include "driver/trayicon/TrayWatcher.h"
+#include "foundation/CommandLine.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/PrinterInfo.h"
+#include "foundation/Registry.h"
+#include "monitor/InstanceRecord.h"
+#include "resources/pwtres.h"
+#include "status/NotifyItems.h"
+#include "window/ConsumablesSection.h"
+
+namespace {
+
+const UINT WM_TRAY_CALLBACK = WM_APP + 1;
+const UINT_PTR kRescanTimer = 1;
+const UINT_PTR kReapTimer = 2;
+const DWORD kWatcherGraceMs = 3000;
+// The preferences write several values in a row: one rescan after the last of them.
+const UINT kRescanDelayMs = 300;
+enum { CMD_SHOW = 100, CMD_PREFS, CMD_ORDER, CMD_EXIT };
+
+std::string Lower(std::string s) {
+    if (!s.empty()) ::CharLowerBuffA(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+bool IsLeadByte(unsigned char c) { return ::IsDBCSLeadByteEx(CP_ACP, c) != 0; }
+
+std::string ModuleText(HMODULE module, UINT id) {
+    char text[256] = "";
+    if (module) ::LoadStringA(module, id, text, sizeof text);
+    return text;
+}
+
+// The printers whose settings key asks for the icon, with the icon they picked.
+std::vector<std::pair<std::string, int>> EnabledPrinters() {
+    std::vector<std::pair<std::string, int>> out;
+    CRegistryKey list;
+    if (!list.Open(HKEY_CURRENT_USER, PWT_KEY_QRLTARGET, false, KEY_READ)) return out;
+    for (DWORD i = 0;; ++i) {
+        char sub[MAX_PATH];
+        DWORD len = sizeof sub;
+        if (::RegEnumKeyExA(list.Get(), i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        CRegistryKey entry;
+        std::string path = std::string(PWT_KEY_QRLTARGET) + "\\" + sub;
+        if (!entry.Open(HKEY_CURRENT_USER, path.c_str(), false, KEY_READ)) continue;
+        char name[PWT_NAME] = "";
+        if (!entry.GetText("Name", "", name, sizeof name) || !name[0]) continue;
+        // Any value but 1 counts as off, as in the preferences.
+        if (entry.GetNumber("TrayIconEnable", 0) != 1) continue;
+        DWORD image = entry.GetNumber("TrayIconSelected", 0);
+        out.emplace_back(name, image <= 2 ? static_cast<int>(image) : 0);
+    }
+    return out;
+}
+
+// Whether a status window of the printer's monitor is registered and alive for this
+// user: shown, it already tells the user; hidden, it is the monitor that pops up.
+bool HasStatusWindow(const CWatchedPrinter& p) {
+    char name[INSTANCE_NAME_SIZE];
+    InstanceTableName(p.model.c_str(), name, sizeof name);
+    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!mapping) return false;
+    const uint8_t* view = static_cast<const uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, INSTANCE_TABLE_SIZE));
+    bool found = false;
+    if (view) {
+        char user[MAX_PATH] = "";
+        DWORD size = sizeof user;
+        if (!::GetUserNameA(user, &size)) user[0] = '\0';
+        struct Context {
+            const CWatchedPrinter* printer;
+            const char* user;
+            bool* found;
+        } context{&p, user, &found};
+        ForEachUsedRecord(view, INSTANCE_TABLE_SIZE,
+                          [](const CInstanceRecordView& r, void* c) {
+                              auto* ctx = static_cast<Context*>(c);
+                              if (::lstrcmpiA(r.keyName, ctx->printer->name.c_str()) != 0) return true;
+                              if (ctx->user[0] && r.userName[0] && ::lstrcmpiA(r.userName, ctx->user) != 0) return true;
+                              for (uint32_t w : {r.statusWindow, r.window3, r.window5})
+                                  if (w && ::IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(w)))) *ctx->found = true;
+                              return !*ctx->found;
+                          },
+                          &context);
+        ::UnmapViewOfFile(view);
+    }
+    ::CloseHandle(mapping);
+    return found;
+}
+
+std::string MonitorPath(const CWatchedPrinter& p) {
+    char folder[PWT_PATH] = "";
+    if (!GetInstallFolder(folder, p.driver.c_str(), p.model.c_str()) || !folder[0]) return std::string();
+    std::string path = folder;
+    if (path.back() != '\\') path += '\\';
+    return path + "pwtmon.exe";
+}
+
+}  // namespace
+
+CTrayApp::~CTrayApp() {
+    RemoveAll("exit");
+    ReapWatchers(0);
+    for (auto& kv : m_images) ::DestroyIcon(kv.second);
+    if (m_settingsKey) ::RegCloseKey(m_settingsKey);
+    if (m_settingsChanged) ::CloseHandle(m_settingsChanged);
+    if (m_window) ::DestroyWindow(m_window);
+}
+
+int CTrayApp::Run(const TrayRequest& first) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = TRAY_WINDOW_CLASS;
+    if (!::RegisterClassA(&wc)) return 1;
+    // A hidden top-level window, not a message-only one: only top-level windows hear the
+    // shell's TaskbarCreated broadcast.
+    m_window = ::CreateWindowExA(0, TRAY_WINDOW_CLASS, "Printwatch 3 status icon", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                 nullptr, wc.hInstance, this);
+    if (!m_window) return 1;
+    m_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+    m_iconSize = ::GetSystemMetrics(SM_CXSMICON);
+    if (m_iconSize < 8) m_iconSize = 16;
+    TrayTrace("icon-size %d taskbar-message %u", m_iconSize, m_taskbarCreated);
+
+    m_settingsChanged = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ArmSettingsWatch();
+    HandleRequest(first);
+    if (m_printers.empty()) TrayTrace("no icon left");
+
+    MSG msg;
+    m_quitting = m_printers.empty();
+    while (!m_quitting) {
+        const DWORD count = m_settingsChanged && m_settingsKey ? 1 : 0;
+        const DWORD r = ::MsgWaitForMultipleObjects(count, &m_settingsChanged, FALSE, INFINITE, QS_ALLINPUT);
+        if (count && r == WAIT_OBJECT_0) {
+            ArmSettingsWatch();
+            ::SetTimer(m_window, kRescanTimer, kRescanDelayMs, nullptr);
+            continue;
+        }
+        while (!m_quitting && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                m_quitting = true;
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (!m_quitting && m_printers.empty()) {
+            TrayTrace("no icon left");
+            m_quitting = true;
+        }
+    }
+    RemoveAll("exit");
+    TrayTrace("exit");
+    // Gone before the mutex is given back, so a later start never hands over to a copy
+    // that no longer listens; and before the watchers are waited for, so that none waits
+    // on it with a report.
+    ::DestroyWindow(m_window);
+    m_window = nullptr;
+    ReapWatchers(kWatcherGraceMs);
+    return 0;
+}
+
+void CTrayApp::ArmSettingsWatch() {
+    if (!m_settingsKey) {
+        // The monitor's own key, which it makes at its first start; watching it whole also
+        // sees the printer list appear.
+        if (::RegCreateKeyExA(HKEY_CURRENT_USER, PWT_KEY_PWTDATA, 0, nullptr, 0, KEY_NOTIFY | KEY_READ, nullptr,
+                              &m_settingsKey, nullptr) != ERROR_SUCCESS) {
+            m_settingsKey = nullptr;
+            return;
+        }
+    }
+    if (::RegNotifyChangeKeyValue(m_settingsKey, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                  m_settingsChanged, TRUE) != ERROR_SUCCESS) {
+        TrayTrace("settings-watch failed");
+        ::RegCloseKey(m_settingsKey);
+        m_settingsKey = nullptr;
+    }
+}
+
+LRESULT CALLBACK CTrayApp::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<CTrayApp*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || !self->m_window) return ::DefWindowProcA(window, message, wParam, lParam);
+    try {
+        return self->OnMessage(message, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == m_taskbarCreated && m_taskbarCreated) {
+        TrayTrace("taskbar-created");
+        for (auto& p : m_printers) {
+            // A new shell knows none of them; one that only announced itself again would
+            // refuse an icon it still has.
+            NOTIFYICONDATAA nid = {};
+            nid.cbSize = sizeof nid;
+            nid.hWnd = m_window;
+            nid.uID = p->id;
+            ::Shell_NotifyIconA(NIM_DELETE, &nid);
+            p->added = false;
+            ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+        }
+        return 0;
+    }
+    switch (message) {
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!data) return FALSE;
+        TrayRequest request;
+        TrayReport report;
+        if (data->dwData == TRAY_REQUEST_MARK && ReadTrayRequest(data->lpData, data->cbData, &request)) {
+            HandleRequest(request);
+            return TRUE;
+        }
+        if (data->dwData == TRAY_REPORT_MARK && ReadTrayReport(data->lpData, data->cbData, &report)) {
+            HandleReport(reinterpret_cast<HWND>(wParam), report);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_TIMER:
+        if (wParam == kReapTimer) {
+            // Only those that ended, or whose time is up; the others at the next tick.
+            for (size_t i = m_stopping.size(); i-- > 0;) {
+                const bool ended = ::WaitForSingleObject(m_stopping[i].process, 0) == WAIT_OBJECT_0;
+                if (!ended && ::GetTickCount() - m_stopping[i].since < kWatcherGraceMs) continue;
+                if (!ended) ::TerminateProcess(m_stopping[i].process, 1);
+                ::CloseHandle(m_stopping[i].process);
+                m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
+            }
+            if (m_stopping.empty()) ::KillTimer(m_window, kReapTimer);
+        }
+        if (wParam == kRescanTimer) {
+            ::KillTimer(m_window, kRescanTimer);
+            TrayTrace("settings-changed");
+            Rescan();
+        }
+        return 0;
+    case WM_TRAY_CALLBACK: {
+        CWatchedPrinter* p = FindById(static_cast<UINT>(wParam));
+        if (!p) return 0;
+        switch (LOWORD(lParam)) {
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            // Both come for one double click; the monitor needs to start only once.
+            if (::GetTickCount() - p->lastShow > ::GetDoubleClickTime()) {
+                p->lastShow = ::GetTickCount();
+                TrayTrace("click \"%s\"", p->name.c_str());
+                StartMonitor(*p, "");
+            }
+            break;
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+            ShowMenu(*p);
+            break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_ENDSESSION:
+        if (wParam) RemoveAll("session-over");
+        return 0;
+    case WM_CLOSE:
+        ::PostQuitMessage(0);
+        return 0;
+    default: return ::DefWindowProcA(m_window, message, wParam, lParam);
+    }
+}
+
+void CTrayApp::HandleRequest(const TrayRequest& r) {
+    TrayTrace("request P=%s|M=%s|R=%u|U=%u", r.printer, r.model, r.remove, r.uninstall);
+    if (r.remove) {
+        if ((r.uninstall || !r.printer[0]) && r.model[0]) {
+            // The driver of this model goes: every icon of it, and their watchers with the
+            // communication library they loaded.
+            m_removedModels.insert(Lower(r.model));
+            for (size_t i = m_printers.size(); i-- > 0;)
+                if (SameName(m_printers[i]->model, r.model)) RemovePrinter(i, "uninstall");
+        } else if (r.printer[0]) {
+            m_removedPrinters.insert(Lower(r.printer));
+            for (size_t i = m_printers.size(); i-- > 0;)
+                if (SameName(m_printers[i]->name, r.printer)) RemovePrinter(i, "removed");
+        }
+    } else {
+        if (r.printer[0]) m_removedPrinters.erase(Lower(r.printer));
+        if (r.model[0]) m_removedModels.erase(Lower(r.model));
+        Rescan();
+    }
+}
+
+void CTrayApp::Rescan() {
+    const auto enabled = EnabledPrinters();
+    for (size_t i = m_printers.size(); i-- > 0;) {
+        const bool keep = std::any_of(enabled.begin(), enabled.end(),
+                                      [&](const std::pair<std::string, int>& e) { return SameName(e.first, m_printers[i]->name); });
+        if (!keep) RemovePrinter(i, "switched off");
+    }
+    for (const auto& e : enabled) {
+        if (m_removedPrinters.count(Lower(e.first))) continue;
+        if (CWatchedPrinter* p = FindByName(e.first.c_str())) {
+            if (p->image != e.second) {
+                p->image = e.second;
+                TrayTrace("icon-choice \"%s\" image=%d", p->name.c_str(), IDI_TRAY_0 + p->image);
+                ShowIcon(*p, NIF_ICON);
+            }
+            continue;
+        }
+        AddPrinter(e.first, e.second);
+    }
+}
+
+bool CTrayApp::AddPrinter(const std::string& name, int image) {
+    CCommandLine cl;
+    cl.SetPrinterName(name.c_str());
+    cl.FillFromSpooler();
+    cl.ModelFromDriverKey();
+    CPrinterInfo info;
+    if (!info.Setup(::GetModuleHandleA(nullptr), cl.printer, cl.driver, cl.port, cl.model)) return false;
+    if (m_removedModels.count(Lower(info.model))) return false;
+    auto p = std::make_unique<CWatchedPrinter>();
+    p->name = info.printer;
+    p->driver = info.driver;
+    p->port = info.port;
+    p->model = info.model;
+    p->resourcePath = info.resourcePath;
+    p->orderProgram = info.orderProgram;
+    p->image = image;
+    p->id = m_nextId++;
+    p->module = ::LoadLibraryExA(p->resourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    p->tip = TooltipText(p->name, "", 128, IsLeadByte);
+    TrayTrace("icon-add \"%s\" id=%u model=%s image=%d", p->name.c_str(), p->id, p->model.c_str(), IDI_TRAY_0 + image);
+    StartWatcher(*p);
+    ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+    m_printers.push_back(std::move(p));
+    return true;
+}
+
+void CTrayApp::RemovePrinter(size_t index, const char* reason) {
+    if (index >= m_printers.size()) return;
+    std::unique_ptr<CWatchedPrinter> p = std::move(m_printers[index]);
+    m_printers.erase(m_printers.begin() + static_cast<long>(index));
+    TrayTrace("icon-remove \"%s\" reason=%s", p->name.c_str(), reason);
+    if (p->added) {
+        NOTIFYICONDATAA nid = {};
+        nid.cbSize = sizeof nid;
+        nid.hWnd = m_window;
+        nid.uID = p->id;
+        ::Shell_NotifyIconA(NIM_DELETE, &nid);
+    }
+    StopWatcher(*p);
+    if (p->module) ::FreeLibrary(p->module);
+    if (p->english) ::FreeLibrary(p->english);
+}
+
+void CTrayApp::RemoveAll(const char* reason) {
+    while (!m_printers.empty()) RemovePrinter(m_printers.size() - 1, reason);
+}
+
+bool CTrayApp::StartWatcher(CWatchedPrinter& p) {
+    char program[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, program, sizeof program);
+    char line[MAX_PATH * 4];
+    std::snprintf(line, sizeof line, "\"%s\" %s %08lX %s", program, TRAY_WATCH_SWITCH,
+                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_window)), HexText(p.name).c_str());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessA(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        TrayTrace("watcher-failed \"%s\" error=%lu", p.name.c_str(), ::GetLastError());
+        return false;
+    }
+    ::CloseHandle(pi.hThread);
+    p.process = pi.hProcess;
+    p.pid = pi.dwProcessId;
+    TrayTrace("watcher-start \"%s\" pid=%lu", p.name.c_str(), static_cast<unsigned long>(p.pid));
+    return true;
+}
+
+void CTrayApp::StopWatcher(CWatchedPrinter& p) {
+    if (!p.process) return;
+    // Asked, not waited for here: a watcher may be sending its report to this very thread.
+    // One that has not reported yet holds nothing but its connection and is ended at once;
+    // the others get a few seconds (a call to a silent printer takes up to two) before
+    // ReapWatchers ends them.
+    if (p.watcher)
+        ::PostMessageA(p.watcher, WM_CLOSE, 0, 0);
+    else
+        ::TerminateProcess(p.process, 1);
+    m_stopping.push_back({p.process, ::GetTickCount()});
+    p.process = nullptr;
+    p.watcher = nullptr;
+    if (m_window) ::SetTimer(m_window, kReapTimer, 500, nullptr);
+}
+
+void CTrayApp::ReapWatchers(DWORD graceMs) {
+    for (size_t i = m_stopping.size(); i-- > 0;) {
+        const DWORD age = ::GetTickCount() - m_stopping[i].since;
+        const DWORD left = age >= graceMs ? 0 : graceMs - age;
+        if (::WaitForSingleObject(m_stopping[i].process, left) != WAIT_OBJECT_0) ::TerminateProcess(m_stopping[i].process, 1);
+        ::CloseHandle(m_stopping[i].process);
+        m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
+    }
+}
+
+CWatchedPrinter* CTrayApp::FindById(UINT id) {
+    for (auto& p : m_printers)
+        if (p->id == id) return p.get();
+    return nullptr;
+}
+
+CWatchedPrinter* CTrayApp::FindByName(const char* name) {
+    for (auto& p : m_printers)
+        if (::lstrcmpiA(p->name.c_str(), name) == 0) return p.get();
+    return nullptr;
+}
+
+HICON CTrayApp::StateIcon(CWatchedPrinter& p) {
+    char key[MAX_PATH + 32];
+    std::snprintf(key, sizeof key, "%s|%d|%d|%d", p.resourcePath.c_str(), p.image, p.state, m_iconSize);
+    auto found = m_images.find(key);
+    if (found != m_images.end()) return found->second;
+    HICON icon = MakeStateIcon(p.module, IDI_TRAY_0 + p.image, m_iconSize, p.state);
+    TrayTrace("image-made image=%d state=%s size=%d %s", IDI_TRAY_0 + p.image, TrayStateName(p.state), m_iconSize,
+              icon ? "ok" : "failed");
+    if (icon) m_images[key] = icon;
+    return icon;
+}
+
+bool CTrayApp::ShowIcon(CWatchedPrinter& p, UINT flags) {
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = m_window;
+    nid.uID = p.id;
+    nid.uFlags = flags | (p.added ? 0 : NIF_ICON | NIF_TIP | NIF_MESSAGE);
+    nid.uCallbackMessage = WM_TRAY_CALLBACK;
+    nid.hIcon = StateIcon(p);
+    SetTrayField(nid.szTip, sizeof nid.szTip, p.tip.c_str());
+    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
+    if (p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid)) return true;
+    // Not there yet, or lost with the shell: add it whole.
+    nid.uFlags |= NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
+    p.added = ::Shell_NotifyIconA(NIM_ADD, &nid) != 0;
+    if (p.added) TrayTrace("icon-shown \"%s\"", p.name.c_str());
+    if (!p.added) TrayTrace("icon-pending \"%s\" (no notification area yet)", p.name.c_str());
+    return p.added;
+}
+
+void CTrayApp::HandleReport(HWND sender, const TrayReport& r) {
+    CWatchedPrinter* p = FindByName(r.printer);
+    DWORD pid = 0;
+    if (sender) ::GetWindowThreadProcessId(sender, &pid);
+    // Only the watcher this copy started speaks for a printer.
+    if (!p || !p->pid || pid != p->pid) {
+        TrayTrace("report-refused \"%s\" pid=%lu", r.printer, static_cast<unsigned long>(pid));
+        return;
+    }
+    p->watcher = sender;
+    UINT flags = 0;
+    if (r.state != p->state) {
+        p->state = r.state;
+        flags |= NIF_ICON;
+    }
+    p->number = r.number;
+    p->message = r.message;
+    const std::string tip = TooltipText(p->name, p->message, 128, IsLeadByte);
+    if (tip != p->tip) {
+        p->tip = tip;
+        flags |= NIF_TIP;
+    }
+    TrayTrace("status \"%s\" number=%d state=%s image=%d", p->name.c_str(), r.number, TrayStateName(r.state),
+              IDI_TRAY_0 + p->image);
+    if (flags & NIF_TIP) TrayTrace("tip \"%s\" \"%s\"", p->name.c_str(), p->tip.c_str());
+    if (flags) ShowIcon(*p, flags);
+    if (r.balloon) ShowBalloon(*p, r.state);
+}
+
+void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
+    // One notice per event: the monitor's window shows it, or pops up for it.
+    if (HasStatusWindow(p)) {
+        TrayTrace("balloon-skipped \"%s\" reason=status-window", p.name.c_str());
+        return;
+    }
+    NOTIFYICONDATAA nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = m_window;
+    nid.uID = p.id;
+    nid.uFlags = NIF_INFO;
+    const std::string title = FitField(p.name, sizeof nid.szInfoTitle, IsLeadByte);
+    const std::string text = FitField(p.message.empty() ? p.name : p.message, sizeof nid.szInfo, IsLeadByte);
+    SetTrayField(nid.szInfoTitle, sizeof nid.szInfoTitle, title.c_str());
+    SetTrayField(nid.szInfo, sizeof nid.szInfo, text.c_str());
+    nid.dwInfoFlags = state == TRAY_WARNING ? NIIF_WARNING : NIIF_ERROR;
+    nid.uTimeout = 10000;
+    const bool shown = p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid);
+    TrayTrace("balloon \"%s\" \"%s\" %s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown");
+}
+
+HMODULE CTrayApp::EnglishModule(CWatchedPrinter& p) {
+    if (p.english) return p.english;
+    char path[PWT_PATH] = "";
+    SetLanguageOverride(0x409);
+    const int found = GetResourceModulePath(path, p.driver.c_str(), p.model.c_str());
+    SetLanguageOverride(0);
+    if (found && ::lstrcmpiA(path, p.resourcePath.c_str()) != 0)
+        p.english = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    return p.english;
+}
+
+void CTrayApp::ShowMenu(CWatchedPrinter& p) {
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu) return;
+    std::string items;
+    auto add = [&](UINT id, UINT text) {
+        std::string label = ModuleText(p.module, text);
+        // A language module older than this program lacks these texts: the menu then
+        // speaks the model's English module rather than offering nothing.
+        if (label.empty()) label = ModuleText(EnglishModule(p), text);
+        // A text the module lacks adds no item.
+        if (label.empty()) return;
+        ::AppendMenuA(menu, MF_STRING, id, label.c_str());
+        items += (items.empty() ? "" : "|") + label;
+    };
+    add(CMD_SHOW, IDS_TRAY_MENU_SHOW);
+    add(CMD_PREFS, IDS_TRAY_MENU_PREFS);
+    if (HasOrderKey(p.driver.c_str()) && !p.orderProgram.empty()) add(CMD_ORDER, IDS_TRAY_MENU_ORDER);
+    if (::GetMenuItemCount(menu) > 0) ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(CMD_EXIT, IDS_TRAY_MENU_EXIT);
+    ::SetMenuDefaultItem(menu, CMD_SHOW, FALSE);
+    TrayTrace("menu \"%s\" \"%s\"", p.name.c_str(), items.c_str());
+    POINT at;
+    ::GetCursorPos(&at);
+    // The menu closes when the user clicks elsewhere only if its owner is in front.
+    ::SetForegroundWindow(m_window);
+    const UINT id = p.id;
+    const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_window, nullptr);
+    ::PostMessageA(m_window, WM_NULL, 0, 0);
+    ::DestroyMenu(menu);
+    // The printer may have gone while the menu was open.
+    CWatchedPrinter* still = FindById(id);
+    if (!still || !chosen) return;
+    TrayTrace("menu-choice \"%s\" %d", still->name.c_str(), chosen);
+    switch (chosen) {
+    case CMD_SHOW: StartMonitor(*still, ""); break;
+    case CMD_PREFS: StartMonitor(*still, " /E"); break;
+    case CMD_ORDER: StartOrder(*still); break;
+    case CMD_EXIT: ::PostQuitMessage(0); break;
+    default: break;
+    }
+}
+
+void CTrayApp::StartMonitor(CWatchedPrinter& p, const char* extra) {
+    const std::string program = MonitorPath(p);
+    if (program.empty()) return;
+    char line[MAX_PATH * 3];
+    std::snprintf(line, sizeof line, "\"%s\" /P%d \"%s\"%s", program.c_str(), static_cast<int>(p.name.size()),
+                  p.name.c_str(), extra);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    // The monitor comes to the front itself; let it.
+    ::AllowSetForegroundWindow(ASFW_ANY);
+    const bool started = ::CreateProcessA(program.c_str(), line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    TrayTrace("start %s %s", started ? "ok" : "failed", line);
+    if (!started) return;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+}
+
+void CTrayApp::StartOrder(CWatchedPrinter& p) {
+    CCommandLine options(CommandLineDialect::Order);
+    options.SetPrinterName(p.name.c_str());
+    options.SetDriverName(p.driver.c_str());
+    options.SetModelName(p.model.c_str());
+    options.CO = 1;
+    if (!options.SaveToTempFile()) return;
+    char path[MAX_PATH * 2];
+    options.OptionFilePath(path, sizeof path);
+    char parameters[MAX_PATH * 2 + 16];
+    std::snprintf(parameters, sizeof parameters, "/F \"%s\"", path);
+    HINSTANCE started = ::ShellExecuteA(nullptr, "open", p.orderProgram.c_str(), parameters, nullptr, SW_SHOWNORMAL);
+    TrayTrace("order \"%s\" %s", p.name.c_str(), reinterpret_cast<INT_PTR>(started) > 32 ? "ok" : "failed");
+    if (reinterpret_cast<INT_PTR>(started) <= 32) ::DeleteFileA(path);
+}

@@ -1,0 +1,86 @@
+// The copy of the status icon program that keeps the icons: one per user session. It
+// shows one notification icon for each printer whose settings key has "TrayIconEnable"
+// set, starts a watcher for each (TrayWatcher.h), and follows what the watchers report,
+// the preferences' changes in the registry, later starts' requests and the shell.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/trayicon/TrayProtocol.h"
+
+#define TRAY_WINDOW_CLASS "PWT3TrayIconWClass"
+#define TRAY_MUTEX_NAME "Local\\PWT3TrayIconMutex"
+
+struct CWatchedPrinter {
+    std::string name, driver, port, model, resourcePath, orderProgram;
+    UINT id = 0;
+    int image = 0;  // TrayIconSelected
+    int state = 0;  // TrayState
+    int number = 10;
+    std::string message, tip;
+    bool added = false;
+    HMODULE module = nullptr;  // the language module, for the menu and the picked icon
+    HMODULE english = nullptr;  // the model's English module, for texts the other lacks
+    HANDLE process = nullptr;  // the watcher
+    DWORD pid = 0;
+    HWND watcher = nullptr;    // the watcher's window, once it reported
+    DWORD lastShow = 0;
+};
+
+class CTrayApp {
+public:
+    CTrayApp() = default;
+    ~CTrayApp();
+    CTrayApp(const CTrayApp&) = delete;
+    CTrayApp& operator=(const CTrayApp&) = delete;
+
+    // Runs until no icon is left or the user chooses Exit; the exit code.
+    int Run(const TrayRequest& first);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void HandleRequest(const TrayRequest& request);
+    void HandleReport(HWND sender, const TrayReport& report);
+    void Rescan();
+    void ArmSettingsWatch();
+    bool AddPrinter(const std::string& name, int image);
+    void RemovePrinter(size_t index, const char* reason);
+    void RemoveAll(const char* reason);
+    void StopWatcher(CWatchedPrinter& p);
+    // Waits for the watchers asked to end, until graceMs after each was asked; ends the
+    // rest.
+    void ReapWatchers(DWORD graceMs);
+    bool StartWatcher(CWatchedPrinter& p);
+    bool ShowIcon(CWatchedPrinter& p, UINT flags);
+    void ShowBalloon(CWatchedPrinter& p, int state);
+    void ShowMenu(CWatchedPrinter& p);
+    HMODULE EnglishModule(CWatchedPrinter& p);
+    void StartMonitor(CWatchedPrinter& p, const char* extra);
+    void StartOrder(CWatchedPrinter& p);
+    HICON StateIcon(CWatchedPrinter& p);
+    CWatchedPrinter* FindById(UINT id);
+    CWatchedPrinter* FindByName(const char* name);
+
+    HWND m_window = nullptr;
+    UINT m_taskbarCreated = 0;
+    UINT m_nextId = 1;
+    int m_iconSize = 16;
+    std::vector<std::unique_ptr<CWatchedPrinter>> m_printers;
+    std::set<std::string> m_removedPrinters;  // by /R, lower case, until a start names them
+    std::set<std::string> m_removedModels;    // by the uninstall branch
+    std::map<std::string, HICON> m_images;     // one per module, picked icon and state
+    struct Stopping {
+        HANDLE process;
+        DWORD since;
+    };
+    std::vector<Stopping> m_stopping;  // watchers asked to end
+    HKEY m_settingsKey = nullptr;
+    HANDLE m_settingsChanged = nullptr;
+    bool m_quitting = false;
+};

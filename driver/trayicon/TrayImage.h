@@ -1,0 +1,8 @@
+// The icon a printer shows: the icon picked in the preferences, at the notification
+// area's size, with the mark of its state painted on.
+#pragma once
+#include <windows.h>
+
+// A new icon (the caller destroys it), or null when the module has no such icon. The
+// picked icon alone for TRAY_WAITING.
+HICON MakeStateIcon(HMODULE module, int iconId, int size, int state);

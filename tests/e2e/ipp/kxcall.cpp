@@ -1,0 +1,77 @@
+// kxcall: one call of the installed communication library, for the IPP tests.
+//   kxcall DLL PRINTER send HEX...   opens the status channel, sends the packet, prints
+//                                   "result=N" and "answer=HEX" (empty without one)
+//   kxcall DLL PRINTER status       prints "result=N" and "reply=HEX" of one status
+//   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
+// The exit code is 0 whatever the library answered; 2 when the library cannot be used.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm/KxApiTypes.h"
+
+namespace {
+
+std::string Hex(const uint8_t* p, int n) {
+    std::string out;
+    char pair[4];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", p[i]);
+        out += pair;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | deviceid\n");
+        return 2;
+    }
+    HMODULE dll = ::LoadLibraryA(argv[1]);
+    if (!dll) return 2;
+    auto init = reinterpret_cast<PFN_KXInitialize>(::GetProcAddress(dll, "KXInitialize"));
+    auto release = reinterpret_cast<PFN_KXRelease>(::GetProcAddress(dll, "KXRelease"));
+    auto open = reinterpret_cast<PFN_KXOpenChannel>(::GetProcAddress(dll, "KXOpenChannel"));
+    auto close = reinterpret_cast<PFN_KXCloseChannel>(::GetProcAddress(dll, "KXCloseChannel"));
+    auto send = reinterpret_cast<PFN_KXSend>(::GetProcAddress(dll, "KXSend"));
+    auto receive = reinterpret_cast<PFN_KXReceive>(::GetProcAddress(dll, "KXReceive"));
+    auto status = reinterpret_cast<PFN_KXGetStatus>(::GetProcAddress(dll, "KXGetStatus"));
+    auto deviceId = reinterpret_cast<PFN_KXGetDeviceID>(::GetProcAddress(dll, "KXGetDeviceID"));
+    if (!init || !release || !open || !close || !send || !receive || !status || !deviceId || init() != 0) return 2;
+    const std::string what = argv[3];
+    if (what == "deviceid") {
+        char id[1024] = "";
+        int size = sizeof id;
+        const int r = deviceId(KX_KIND_PRINTER, argv[2], id, &size);
+        std::printf("result=%d\nid=%s\n", r, r >= 0 ? id : "");
+        release();
+        return 0;
+    }
+    const int h = open(KX_KIND_PRINTER, argv[2], KX_CHANNEL_STATUS);
+    if (h <= 0) {
+        std::printf("result=%d\n", h);
+        release();
+        return 0;
+    }
+    std::vector<uint8_t> buffer(65536);
+    int size = static_cast<int>(buffer.size());
+    if (what == "send") {
+        std::vector<uint8_t> packet;
+        for (int i = 4; i < argc; ++i) packet.push_back(static_cast<uint8_t>(std::strtoul(argv[i], nullptr, 16)));
+        const int r = send(h, packet.data(), static_cast<int>(packet.size()));
+        const int n = r > 0 ? receive(h, buffer.data(), &size, 0) : 0;
+        std::printf("result=%d\nanswer=%s\n", r, n > 0 ? Hex(buffer.data(), n).c_str() : "");
+    } else {
+        const int r = status(h, buffer.data(), &size);
+        std::printf("result=%d\nreply=%s\n", r, r > 0 ? Hex(buffer.data(), size).c_str() : "");
+    }
+    close(h);
+    release();
+    return 0;
+}

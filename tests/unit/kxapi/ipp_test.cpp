@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/kxapi/HttpMessage.h"
+#include "driver/kxapi/IppCodec.h"
+#include "driver/kxapi/IppStatus.h"
+
+namespace {
+
+// A response written value by value, as a printer sends it.
+struct Msg {
+    std::vector<uint8_t> b;
+    explicit Msg(uint32_t id = 7, uint16_t status = 0) : b{2, 0, static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)} {
+        for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    }
+    Msg& Group(uint8_t tag) {
+        b.push_back(tag);
+        return *this;
+    }
+    Msg& Value(uint8_t tag, const std::string& name, const std::string& value) {
+        b.push_back(tag);
+        b.push_back(static_cast<uint8_t>(name.size() >> 8));
+        b.push_back(static_cast<uint8_t>(name.size()));
+        b.insert(b.end(), name.begin(), name.end());
+        b.push_back(static_cast<uint8_t>(value.size() >> 8));
+        b.push_back(static_cast<uint8_t>(value.size()));
+        b.insert(b.end(), value.begin(), value.end());
+        return *this;
+    }
+    Msg& Int(uint8_t tag, const std::string& name, int32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * (3 - i)));
+        return Value(tag, name, s);
+    }
+    std::vector<uint8_t> End() {
+        std::vector<uint8_t> out = b;
+        out.push_back(IPP_TAG_END);
+        return out;
+    }
+};
+
+IppMessage Decoded(const std::vector<uint8_t>& bytes) {
+    IppMessage m;
+    EXPECT_EQ(DecodeIppMessage(bytes.data(), bytes.size(), m), IPP_OK);
+    return m;
+}
+
+TEST(IppCodec, ReadsValuesSetsAndCollections) {
+    Msg m;
+    m.Group(IPP_TAG_OPERATION).Value(IPP_TAG_CHARSET, "attributes-charset", "utf-8");
+    m.Group(IPP_TAG_PRINTER).Int(IPP_TAG_ENUM, "printer-state", 4);
+    m.Value(IPP_TAG_KEYWORD, "printer-state-reasons", "toner-low-report").Value(IPP_TAG_KEYWORD, "", "media-low");
+    m.Value(0x30, "printer-supply", "type=toner;level=5;");  // octetString
+    m.Value(0x7F, "vendor-thing", std::string("\x40\x00\x00\x01xyz", 7));  // extension: skipped
+    m.Value(IPP_TAG_BEGIN_COLLECTION, "media-col-ready", "");
+    m.Value(IPP_TAG_MEMBER_NAME, "", "media-source").Value(IPP_TAG_KEYWORD, "", "main");
+    m.Value(IPP_TAG_MEMBER_NAME, "", "media-size").Value(IPP_TAG_BEGIN_COLLECTION, "", "");
+    m.Value(IPP_TAG_MEMBER_NAME, "", "x-dimension").Int(IPP_TAG_INTEGER, "", 21000);
+    m.Value(IPP_TAG_END_COLLECTION, "", "");
+    m.Value(IPP_TAG_END_COLLECTION, "", "");
+    m.Value(0x5F, "unknown-tag", "abc");
+    const IppMessage d = Decoded(m.End());
+    EXPECT_EQ(d.requestId, 7u);
+    EXPECT_EQ(IppInteger(d.Find("printer-state")), 4);
+    EXPECT_EQ(IppTexts(d.Find("printer-state-reasons")), (std::vector<std::string>{"toner-low-report", "media-low"}));
+    EXPECT_EQ(IppText(d.Find("printer-supply")), "type=toner;level=5;");
+    const IppAttribute* vendor = d.Find("vendor-thing");
+    ASSERT_NE(vendor, nullptr);
+    EXPECT_TRUE(vendor->values.empty());
+    const IppAttribute* col = d.Find("media-col-ready");
+    ASSERT_TRUE(col && col->values.size() == 1 && col->values[0].members.size() == 2);
+    EXPECT_EQ(IppText(&col->values[0].members[0]), "main");
+    EXPECT_EQ(IppInteger(&col->values[0].members[1].values[0].members[0]), 21000);
+    EXPECT_EQ(IppText(d.Find("unknown-tag")), "abc");
+}
+
+TEST(IppCodec, RefusesBrokenResponses) {
+    Msg good;
+    good.Group(IPP_TAG_PRINTER).Int(IPP_TAG_ENUM, "printer-state", 3);
+    const std::vector<uint8_t> whole = good.End();
+    // Every cut short of the end-of-attributes tag fails.
+    for (size_t n = 0; n < whole.size(); ++n) {
+        IppMessage m;
+        EXPECT_LT(DecodeIppMessage(whole.data(), n, m), 0) << n;
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> b = whole;
+        b[11] = 0x40;  // name length past the end
+        cases.push_back({"name length", b});
+    }
+    cases.push_back({"integer of 3 bytes", Msg().Group(IPP_TAG_PRINTER).Value(IPP_TAG_INTEGER, "n", "abc").End()});
+    cases.push_back({"value before any group", Msg().Value(IPP_TAG_KEYWORD, "k", "v").End()});
+    cases.push_back({"additional value first", Msg().Group(IPP_TAG_PRINTER).Value(IPP_TAG_KEYWORD, "", "v").End()});
+    cases.push_back({"member outside a collection",
+                     Msg().Group(IPP_TAG_PRINTER).Value(IPP_TAG_MEMBER_NAME, "", "m").End()});
+    {
+        Msg deep;
+        deep.Group(IPP_TAG_PRINTER).Value(IPP_TAG_BEGIN_COLLECTION, "c", "");
+        for (int i = 0; i < kIppMaxDepth; ++i)
+            deep.Value(IPP_TAG_MEMBER_NAME, "", "m").Value(IPP_TAG_BEGIN_COLLECTION, "", "");
+        cases.push_back({"collections too deep", deep.End()});
+    }
+    {
+        Msg open;
+        open.Group(IPP_TAG_PRINTER).Value(IPP_TAG_BEGIN_COLLECTION, "c", "");
+        open.Value(IPP_TAG_MEMBER_NAME, "", "m").Int(IPP_TAG_INTEGER, "", 1);
+        cases.push_back({"collection never closed", open.End()});
+    }
+    {
+        Msg many;
+        many.Group(IPP_TAG_PRINTER).Value(IPP_TAG_KEYWORD, "k", "v");
+        for (int i = 0; i < kIppMaxValues; ++i) many.Value(IPP_TAG_KEYWORD, "", "v");
+        cases.push_back({"too many values", many.End()});
+    }
+    for (const Case& c : cases) {
+        IppMessage m;
+        EXPECT_LT(DecodeIppMessage(c.bytes.data(), c.bytes.size(), m), 0) << c.what;
+    }
+}
+
+TEST(IppCodec, RequestsCarryCharsetLanguageAndTheirAttributes) {
+    CIppRequest q(IPP_OP_GET_JOBS, 0x01020304);
+    q.Add(IPP_TAG_URI, "printer-uri", "ipp://h:631/p").AddKeywords("requested-attributes", {"job-id", "job-state"});
+    const std::vector<uint8_t> bytes = q.Bytes();
+    IppMessage m;
+    ASSERT_EQ(DecodeIppMessage(bytes.data(), bytes.size(), m), IPP_OK);
+    EXPECT_EQ(m.code, IPP_OP_GET_JOBS);
+    EXPECT_EQ(m.requestId, 0x01020304u);
+    EXPECT_EQ(m.attributes[1].name, "attributes-charset");  // after the group marker
+    EXPECT_EQ(m.attributes[2].name, "attributes-natural-language");
+    EXPECT_EQ(IppTexts(m.Find("requested-attributes")), (std::vector<std::string>{"job-id", "job-state"}));
+}
+
+// One row per decision of the precedence table and the suffix rules.
+TEST(IppStatus, PrecedenceAndSeverity) {
+    struct Case {
+        int state;
+        std::vector<std::string> reasons;
+        bool trayEmpty;
+        uint16_t code;
+        uint16_t bits;
+    };
+    const Case cases[] = {
+        {3, {"none"}, false, 1000, 0},
+        {4, {}, false, 1002, 0},
+        {5, {}, false, 1006, 0},
+        {5, {"paused"}, false, 1006, 0},               // no fault without a suffix
+        {3, {"moving-to-paused"}, false, 1006, 0},
+        {3, {"connecting-to-device"}, false, 1000, 0},
+        {3, {"media-jam", "cover-open", "media-empty"}, false, 4002, 0},
+        {3, {"door-open", "media-empty-error"}, false, 4236, 0},
+        {3, {"input-media-tray-feed-error"}, false, 4002, 0},  // a whole keyword, not a severity
+        {3, {"input-media-tray-feed-error-report"}, false, 1000, 0},
+        {3, {"media-empty"}, false, 4008, 0},
+        {3, {"media-empty-warning"}, false, 2004, 0},
+        {3, {"media-empty-report"}, false, 2004, 0},   // information: never the error form
+        {3, {"media-needed-error"}, false, 4008, 0},
+        {3, {"none"}, true, 4008, 0},                  // tray level 0 while the printer says none
+        {3, {"toner-empty"}, false, 4241, 0x40},
+        {3, {"toner-empty-report"}, false, 2571, 0x40},
+        {3, {"marker-supply-missing-error"}, false, 4237, 0},
+        {4, {"offline-report", "toner-low-warning"}, false, 2571, 0x40},
+        {3, {"offline"}, false, 3001, 0},
+        {5, {"offline", "paused"}, false, 1006, 0},
+        {3, {"output-area-full"}, false, 4012, 0},
+        {3, {"output-area-full-warning"}, false, 2568, 0},
+        {3, {"toner-low-report", "opc-near-eol-warning"}, false, 2571, 0x41},
+        {3, {"opc-near-eol"}, false, 2571, 0x01},
+        {3, {"media-low", "toner-low"}, false, 2571, 0x40},
+        {4, {"media-low-report"}, false, 2004, 0},
+        {4, {"output-area-almost-full-report"}, false, 2568, 0},
+        {3, {"marker-waste-full-report"}, false, 1000, 0},
+        {3, {"marker-waste-full"}, false, 3, 0},
+        {3, {"flux-capacitor-error"}, false, 3, 0},    // unknown: needs attention, never Ready
+        {3, {"flux-capacitor"}, false, 3, 0},
+        {3, {"flux-capacitor-warning"}, false, 3, 0},
+        {3, {"flux-capacitor-report"}, false, 1000, 0},
+        {3, {"flux-capacitor", "toner-low"}, false, 3, 0x40},
+        {3, {"flux-capacitor", "offline"}, false, 3001, 0},
+    };
+    for (const Case& c : cases) {
+        std::string what = std::to_string(c.state);
+        for (const std::string& r : c.reasons) what += " " + r;
+        const IppCondition got = IppConditionOf(c.state, c.reasons, c.trayEmpty);
+        EXPECT_EQ(got.code, c.code) << what;
+        EXPECT_EQ(got.bits, c.bits) << what;
+    }
+}
+
+IppPrinterFacts Facts(const std::vector<std::string>& supplies, const std::vector<std::string>& trays) {
+    Msg m;
+    m.Group(IPP_TAG_PRINTER).Int(IPP_TAG_ENUM, "printer-state", 4).Value(IPP_TAG_KEYWORD, "printer-state-reasons", "none");
+    for (size_t i = 0; i < supplies.size(); ++i) m.Value(0x30, i ? "" : "printer-supply", supplies[i]);
+    for (size_t i = 0; i < trays.size(); ++i) m.Value(0x30, i ? "" : "printer-input-tray", trays[i]);
+    m.Value(IPP_TAG_KEYWORD, "media-ready", "iso_a4_210x297mm");
+    return ReadPrinterFacts(Decoded(m.End()));
+}
+
+TEST(IppStatus, LevelsAndTheirNoValueForms) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> supplies;
+        std::vector<std::string> trays;
+        uint8_t toner, second, tray, paperLevel, paperSize;
+    };
+    const std::string waste = "type=wasteToner;unit=percent;maxcapacity=100;level=90;colorantname=unknown;";
+    const Case cases[] = {
+        {"a single toner, one value", {"type=toner;unit=percent;maxcapacity=100;level=75;colorantname=black;"},
+         {"type=sheetFeedAutoRemovableTray;maxcapacity=250;level=100;status=0;name=main"}, 75, 0xFF, 1, 40, 14},
+        {"black among colours, waste ignored",
+         {waste, "type=toner;maxcapacity=200;level=50;colorantname=cyan;", "type=toner;maxcapacity=200;level=20;colorantname=black;"},
+         {"maxcapacity=-2;level=-2;name=auto", "maxcapacity=500;level=500;name=main"}, 10, 0xFF, 2, 100, 14},
+        {"some remaining is no number", {"type=toner;unit=percent;maxcapacity=100;level=-3;colorantname=black;"}, {},
+         kKxLevelUnknown, 0xFF, 0, 0, 0},
+        {"unknown toner, drum from opc", {"type=toner;maxcapacity=-2;level=-2;", "type=opc;maxcapacity=1000;level=50;"}, {},
+         kKxLevelUnknown, 5, 0, 0, 0},
+        {"unknown drum is none", {"type=opc;maxcapacity=100;level=-1;"}, {}, kKxLevelNone, 0xFF, 0, 0, 0},
+        {"no supplies at all", {}, {"maxcapacity=25;level=-2;name=by-pass-tray"}, kKxLevelNone, 0xFF, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const KxPrinterState s = MapPrinterState(Facts(c.supplies, c.trays), nullptr, "PC1");
+        EXPECT_EQ(s.toner, c.toner) << c.what;
+        EXPECT_EQ(s.second, c.second) << c.what;
+        EXPECT_EQ(s.tray, c.tray) << c.what;
+        EXPECT_EQ(s.paperLevel, c.paperLevel) << c.what;
+        EXPECT_EQ(s.paperSize, c.paperSize) << c.what;
+    }
+}
+
+TEST(IppStatus, MarkerListsOfOlderPrinters) {
+    Msg m;
+    m.Group(IPP_TAG_PRINTER).Int(IPP_TAG_ENUM, "printer-state", 3);
+    m.Int(IPP_TAG_INTEGER, "marker-levels", 60).Int(IPP_TAG_INTEGER, "", 30);
+    m.Value(IPP_TAG_KEYWORD, "marker-types", "opc").Value(IPP_TAG_KEYWORD, "", "toner-cartridge");
+    m.Value(IPP_TAG_NAME, "marker-names", "Drum").Value(IPP_TAG_NAME, "", "Black Toner");
+    const KxPrinterState s = MapPrinterState(ReadPrinterFacts(Decoded(m.End())), nullptr, "PC1");
+    EXPECT_EQ(s.toner, 30);
+    EXPECT_EQ(s.second, 60);
+}
+
+TEST(IppStatus, JobHostOfTheProcessingJob) {
+    Msg jobs;
+    jobs.Group(IPP_TAG_OPERATION).Value(IPP_TAG_CHARSET, "attributes-charset", "utf-8");
+    jobs.Group(IPP_TAG_JOB).Int(IPP_TAG_INTEGER, "job-id", 3).Int(IPP_TAG_ENUM, "job-state", 3);
+    jobs.Value(IPP_TAG_NAME, "job-originating-host-name", "WAITING");
+    jobs.Group(IPP_TAG_JOB).Int(IPP_TAG_INTEGER, "job-id", 2).Int(IPP_TAG_ENUM, "job-state", 5);
+    jobs.Value(IPP_TAG_NAME, "job-originating-host-name", "OTHERPC");
+    const std::vector<IppJobFacts> list = ReadJobs(Decoded(jobs.End()));
+    ASSERT_EQ(list.size(), 2u);
+    const IppJobFacts* job = ProcessingJob(list);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->id, 2);
+    IppPrinterFacts printing;
+    printing.state = IPP_PRINTER_PROCESSING;
+    EXPECT_EQ(MapPrinterState(printing, job, "PC1").jobHost, "OTHERPC");
+    IppPrinterFacts idle;
+    idle.state = IPP_PRINTER_IDLE;
+    EXPECT_EQ(MapPrinterState(idle, job, "PC1").jobHost, "");
+    for (const char* loop : {"127.0.0.1", "::1", "localhost", "::ffff:127.0.0.1"}) {
+        IppJobFacts mine = *job;
+        mine.host = loop;
+        EXPECT_EQ(MapPrinterState(printing, &mine, "PC1").jobHost, "PC1") << loop;
+    }
+}
+
+TEST(IppStatus, DeviceIdAndModel) {
+    IppPrinterFacts p;
+    p.deviceId = "MFG:KARVO;MDL:FS-1;CMD:PWG;";
+    p.makeAndModel = "KARVO FS-1";
+    EXPECT_EQ(IppDeviceId(p), "MFG:KARVO;MDL:FS-1;CMD:PWG;");
+    p.deviceId = "";
+    EXPECT_EQ(IppDeviceId(p), "MFG:;MDL:KARVO FS-1;CLS:PRINTER;");
+    p.makeAndModel = "Evil;MDL:Other";
+    EXPECT_EQ(IppDeviceId(p), "MFG:;MDL:EvilMDLOther;CLS:PRINTER;");
+    EXPECT_EQ(PaperSizeCodeOf("na_letter_8.5x11in"), 24);
+    EXPECT_EQ(PaperSizeCodeOf("na_letter-plus_8.5x12.69in"), 44);
+    EXPECT_EQ(PaperSizeCodeOf("custom_min_3x5in"), 0xFE);
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(HttpResponse, FramingsAndRefusals) {
+    struct Case {
+        const char* what;
+        std::string wire;
+        bool close;  // the server closes after the bytes
+        int result;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false, HTTP_DONE, "abc"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n1\r\nc\r\n0\r\n\r\n", false,
+         HTTP_DONE, "abc"},
+        {"interim 100 first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", false,
+         HTTP_DONE, "z"},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\nabc", true, HTTP_DONE, "abc"},
+        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", true, HTTP_MALFORMED, ""},
+        {"closed mid-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", true, HTTP_MALFORMED, ""},
+        {"redirect", "HTTP/1.1 301 Moved\r\nLocation: http://x/\r\nContent-Length: 0\r\n\r\n", false, HTTP_REDIRECT, ""},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false, HTTP_NOT_OK, ""},
+        {"too large", "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n", false, HTTP_TOO_LARGE, ""},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", false, HTTP_MALFORMED, ""},
+        {"bytes past the body", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nab", false, HTTP_MALFORMED, ""},
+        {"not http", "SSH-2.0-x\r\n\r\n", false, HTTP_MALFORMED, ""},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, HTTP_MALFORMED, ""},
+    };
+    for (const Case& c : cases) {
+        // Byte by byte, as a slow server trickles it, and all at once.
+        for (bool trickle : {true, false}) {
+            CHttpResponseReader r;
+            int got = HTTP_MORE;
+            const std::vector<uint8_t> b = Bytes(c.wire);
+            if (trickle)
+                for (size_t i = 0; i < b.size() && got >= 0; ++i) got = r.Feed(&b[i], 1);
+            else
+                got = r.Feed(b.data(), b.size());
+            if (got == HTTP_MORE && c.close) got = r.Closed();
+            EXPECT_EQ(got, c.result) << c.what << (trickle ? " (trickled)" : "");
+            if (got == HTTP_DONE) EXPECT_EQ(std::string(r.Body().begin(), r.Body().end()), c.body) << c.what;
+        }
+    }
+    // A header that never ends is cut at its bound.
+    CHttpResponseReader r;
+    const std::vector<uint8_t> junk(kHttpMaxHeader + 10, 'a');
+    EXPECT_EQ(r.Feed(junk.data(), junk.size()), HTTP_TOO_LARGE);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/trayicon/TrayProtocol.h"
+#include "driver/trayicon/TrayState.h"
+#include "driver/trayicon/TrayText.h"
+
+namespace {
+
+bool ShiftJisLead(unsigned char c) { return ::IsDBCSLeadByteEx(932, c) != 0; }
+bool NoLead(unsigned char) { return false; }
+
+// True when every lead byte of the text has its trail byte.
+bool WholeCharacters(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (ShiftJisLead(static_cast<unsigned char>(s[i])) && ++i >= s.size()) return false;
+    return true;
+}
+
+TEST(TrayText, TooltipIsPrinterAndMessageOnOneLineCutToTheField) {
+    struct Case {
+        const char* printer;
+        const char* message;
+        size_t field;
+        const char* expected;
+    } cases[] = {
+        {"Office", "Ready", 128, "Office: Ready"},
+        {"Office", "", 128, "Office"},
+        {"Office", "Paper jam\r\n  in tray 1", 128, "Office: Paper jam in tray 1"},
+        {"Office", "Toner low", 14, "Office: To..."},  // 13 bytes and the terminator
+        {"Office", "Toner", 14, "Office: Toner"},
+        {"Office", "Toner", 3, "Of"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TooltipText(c.printer, c.message, c.field, NoLead), c.expected) << c.message << " " << c.field;
+}
+
+TEST(TrayText, DoubleByteTextIsNeverCutInsideACharacter) {
+    // Shift-JIS: "プリンタ表示" (the second byte of 表 is 0x5C, a backslash on its own).
+    const std::string printer = "\x83\x76\x83\x8a\x83\x93\x83\x5e";
+    const std::string message = "\x95\x5c\x8e\xa6\x95\x5c\x8e\xa6\x95\x5c\x8e\xa6";
+    for (size_t field = 1; field <= 40; ++field) {
+        const std::string tip = TooltipText(printer, message, field, ShiftJisLead);
+        EXPECT_LT(tip.size(), field);
+        EXPECT_TRUE(WholeCharacters(tip)) << field;
+    }
+    // An odd room ends before the character that would not fit, not one byte into it.
+    EXPECT_EQ(CutText(printer, 3, ShiftJisLead), printer.substr(0, 2));
+    // A lead byte whose trail is missing is dropped.
+    EXPECT_EQ(CutText("ab\x83", 10, ShiftJisLead), "ab");
+    // The same bytes read as a single-byte code page are cut anywhere.
+    EXPECT_EQ(CutText(printer, 3, NoLead).size(), 3u);
+}
+
+TEST(TrayState, StatusNumbersAndSeveritiesGiveTheIconState) {
+    struct Case {
+        int number, severity, state;
+    } cases[] = {
+        {10, 0, TRAY_WAITING},         {20, 1, TRAY_NO_CONNECTION}, {30, 0, TRAY_NO_CONNECTION},
+        {40, 2, TRAY_NO_CONNECTION},   {4011, 1, TRAY_ERROR},       {2004, 2, TRAY_WARNING},
+        {1000, 0, TRAY_READY},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrayStateOf(c.number, c.severity), c.state) << c.number;
+}
+
+TEST(TrayState, EachStateMarksTheLowerRightCornerInItsOwnColour) {
+    for (int size : {16, 20, 24, 32}) {
+        std::vector<std::vector<uint32_t>> images;
+        for (int state = 0; state < TRAY_STATE_COUNT; ++state) {
+            std::vector<uint32_t> px(static_cast<size_t>(size) * size, 0x11223344u);
+            DrawTrayMark(px.data(), size, state);
+            // The picked icon's upper left stays as it was.
+            EXPECT_EQ(px[0], 0x11223344u) << size << " " << state;
+            EXPECT_EQ(px[static_cast<size_t>(size) * (size / 4) + size / 4], 0x11223344u);
+            const uint32_t colour = TrayMarkColour(state);
+            size_t inColour = 0;
+            for (uint32_t p : px) inColour += colour && p == colour;
+            if (state == TRAY_WAITING)
+                EXPECT_EQ(px, std::vector<uint32_t>(px.size(), 0x11223344u));
+            else
+                EXPECT_GT(inColour, static_cast<size_t>(size * size / 16)) << size << " " << state;
+            images.push_back(px);
+        }
+        for (size_t a = 0; a < images.size(); ++a)
+            for (size_t b = a + 1; b < images.size(); ++b) EXPECT_NE(images[a], images[b]) << size << " " << a << b;
+    }
+    std::vector<uint32_t> tiny(49, 7);
+    DrawTrayMark(tiny.data(), 7, TRAY_ERROR);
+    EXPECT_EQ(tiny, std::vector<uint32_t>(49, 7));
+}
+
+TEST(TrayProtocol, OnlyWholeRecordsOfTheirKindAreReadAndTheirTextsEndInside) {
+    TrayRequest sent = {};
+    sent.mark = TRAY_REQUEST_MARK;
+    sent.remove = 7;
+    std::memset(sent.printer, 'P', sizeof sent.printer);  // no terminator anywhere
+    SetTrayField(sent.model, sizeof sent.model, "LX-10");
+    TrayRequest got;
+    ASSERT_TRUE(ReadTrayRequest(&sent, sizeof sent, &got));
+    EXPECT_EQ(std::strlen(got.printer), sizeof got.printer - 1);
+    EXPECT_STREQ(got.model, "LX-10");
+    EXPECT_EQ(got.remove, 1u);
+    EXPECT_FALSE(ReadTrayRequest(&sent, sizeof sent - 1, &got));
+    EXPECT_FALSE(ReadTrayRequest(nullptr, sizeof sent, &got));
+
+    TrayReport report = {};
+    report.mark = TRAY_REPORT_MARK;
+    report.state = 99;
+    std::memset(report.message, 'm', sizeof report.message);
+    TrayReport r;
+    ASSERT_TRUE(ReadTrayReport(&report, sizeof report, &r));
+    EXPECT_EQ(r.state, TRAY_WAITING);
+    EXPECT_EQ(std::strlen(r.message), sizeof r.message - 1);
+    // A request is not a report, even at the right size.
+    std::vector<uint8_t> forged(sizeof(TrayReport), 0);
+    std::memcpy(forged.data(), &sent.mark, sizeof sent.mark);
+    EXPECT_FALSE(ReadTrayReport(forged.data(), forged.size(), &r));
+}
+
+TEST(TrayProtocol, PrinterNamesCrossTheWatchersCommandLineAsHex) {
+    const std::string name = "Office \"Laser\" \\ 2\x83\x76";
+    std::string back;
+    ASSERT_TRUE(UnhexText(HexText(name).c_str(), &back));
+    EXPECT_EQ(back, name);
+    EXPECT_EQ(HexText(name).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    for (const char* bad : {"4", "4G", "zz", "41 42"}) EXPECT_FALSE(UnhexText(bad, &back)) << bad;
+}
+
+}  // namespace
