@@ -36,6 +36,7 @@ public:
     const CLevelBar& TonerBar() const { return m_toner; }
     const CMaskedLevelBar& SecondBar() const { return m_second; }
     const CIconControl& TonerIcon() const { return m_tonerIcon; }
+    void ResumeBlinking() { m_tonerIcon.Resume(); }
     bool IsTrayShown() const { return m_trayShown; }
     bool IsTonerShown() const { return m_tonerShown; }
     bool IsSecondShown() const { return m_secondShown; }

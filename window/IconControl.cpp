@@ -43,6 +43,12 @@ void CIconControl::SetIcons(const DWORD* entries, int count, int width, int heig
     if (!m_icons.empty()) ShowIndex();
 }
 
+void CIconControl::Resume() {
+    if (m_icons.size() > 1 && m_control && !m_timer &&
+        ::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr))
+        m_timer = PICTURE_TIMER_ID;
+}
+
 void CIconControl::SetIconPair(WORD icon, WORD other, bool alternate) {
     DWORD entries[2] = {icon, other};
     SetIcons(entries, alternate ? 2 : 1, m_pairWidth, m_pairHeight);
@@ -73,7 +79,13 @@ void CIconControl::ShowIndex() {
 LRESULT CALLBACK CIconControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CIconControl* self = SubclassObject<CIconControl>(window);
     if (!self || !self->m_previous) return ::DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_SHOWWINDOW && wParam) self->Resume();
     if (message == WM_TIMER && self->m_timer && wParam == self->m_timer) {
+        // Nobody sees a blink in a hidden window; the cycle waits until it shows again.
+        if (!::IsWindowVisible(window)) {
+            self->Stop();
+            return 0;
+        }
         if (self->GetCount() >= 2) {
             self->m_index = (self->m_index + 1) % self->GetCount();
             self->ShowIndex();

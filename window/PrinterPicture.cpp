@@ -82,8 +82,20 @@ void CPrinterPicture::SetOverlays(const int* ids, int count) {
     if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
 }
 
+void CPrinterPicture::Resume() {
+    if (m_ids[0] != 0 && m_control && !m_timer &&
+        ::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr))
+        m_timer = PICTURE_TIMER_ID;
+}
+
 void CPrinterPicture::OnTimer() {
     if (m_ids[0] == 0) return;
+    // A hidden monitor may sit on a blinking status for hours: nobody sees the blink, so
+    // the timer goes until the window shows again.
+    if (!::IsWindowVisible(m_control)) {
+        Stop();
+        return;
+    }
     m_phase = !m_phase;
     ::InvalidateRect(m_control, nullptr, TRUE);
 }
@@ -204,6 +216,11 @@ LRESULT CALLBACK CPrinterPicture::WindowProc(HWND window, UINT message, WPARAM w
     switch (message) {
     case WM_PAINT:
         self->OnPaint();
+        break;
+    case WM_SHOWWINDOW:
+        // The control itself shown again (a layout change); the window's own showing
+        // reaches it through the view.
+        if (wParam) self->Resume();
         break;
     case WM_TIMER:
         if (self->m_timer && wParam == self->m_timer) {

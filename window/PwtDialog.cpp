@@ -753,6 +753,9 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             EndDialog(1);
         return 0;
     }
+    case WM_SHOWWINDOW:
+        if (wParam) m_view.ResumeBlinking();
+        return FALSE;
     case WM_DPICHANGED: {
         // Only on systems with per-monitor DPI: the window takes the place the system
         // suggests, and the view its new pixel figures and art.

@@ -36,6 +36,10 @@ public:
     HFONT MessageFont() const { return m_messageFont; }
     const CPrinterPicture& Picture() const { return m_picture; }
     const CIconControl& StatusIcon() const { return m_icon; }
+    void ResumeBlinking() {
+        m_picture.Resume();
+        m_icon.Resume();
+    }
 
 protected:
     // 12 points at the DPI given (0: the screen's LOGPIXELSY).
