@@ -34,7 +34,8 @@ LANGUAGE_MODULE = INSTALL + "\\pwt3enu.dll"
 IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-FIGURES = ("start", "memory", "handover", "idle", "reaction", "scale", "tray", "trace", "decode", "ipp", "snmp")
+FIGURES = ("start", "memory", "handover", "idle", "server", "lifetime", "reaction", "scale", "tray", "trace",
+           "decode", "ipp", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -77,6 +78,46 @@ class CpuMeter:
             if k - u > 30 + 0.1 * u:
                 raise pwte2e.Failure("threads that ended used CPU the count misses: %.0f ms by ticks, %.0f ms" % (k, u))
         return used
+
+
+def wine_server_pid(prefix):
+    """The Unix pid of the Wine server of a prefix: it works in a folder named after the
+    prefix's device and inode."""
+    st = os.stat(prefix)
+    want = "server-%x-%x" % (st.st_dev, st.st_ino)
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                if not f.read().startswith("wineserver"):
+                    continue
+            if os.path.basename(os.readlink("/proc/%s/cwd" % pid)) == want:
+                return int(pid)
+        except OSError:
+            pass
+    raise pwte2e.Failure("no Wine server for %s" % prefix)
+
+
+def server_round_trips(pid, seconds):
+    """Requests a process makes to the Wine server in that many seconds: every request
+    is one write (or writev) on the thread's request pipe, counted with strace on every
+    thread of the process. The program pauses at each stop of the tracer, so this runs
+    apart from the CPU figures."""
+    tids = os.listdir("/proc/%d/task" % pid)
+    args = ["strace", "-qq", "-c", "-e", "trace=write,writev", "-o", "/dev/stdout"]
+    for tid in tids:
+        args += ["-p", tid]
+    p = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    p.send_signal(2)
+    out = p.communicate(timeout=30)[0].decode("utf-8", "replace")
+    calls = 0
+    for line in out.splitlines():
+        fields = line.split()
+        if fields and fields[-1] in ("write", "writev") and len(fields) >= 5:
+            calls += int(fields[3])
+    return calls
 
 
 def check_process(proc, exe):
@@ -279,11 +320,11 @@ class Bench:
     def handover(self):
         printer = "Bench Shown"
         _, first = self.show_pwtmon(printer)
-        times = {"ours": [], "base": [], "imports": []}
+        times = {"ours": [], "base": [], "imports": [], "spooler": []}
         try:
             for i in range(self.args.rounds + 1):
                 runs = [("ours", (PWTMON, "/P", printer)), ("base", ("bench_start.exe",)),
-                        ("imports", ("bench_imports.exe",))]
+                        ("imports", ("bench_imports.exe",)), ("spooler", ("bench_spooler.exe",))]
                 if i % 2:
                     runs.reverse()
                 for side, cmd in runs:
@@ -299,6 +340,10 @@ class Bench:
         self.row("handover", times["ours"], times["base"], "ms", 2.0, "bash scripts/bench.sh --only handover")
         # Not a target: how much of it is only the loading of pwtmon's system libraries.
         self.row("handover vs. a start with pwtmon's imports", times["ours"], times["imports"], "ms", None,
+                 "bash scripts/bench.sh --only handover")
+        # The spooler library stays among the libraries loaded at the start: the start
+        # sequence looks the printer up in the spooler before it knows whether to hand over.
+        self.row("handover vs. a start that loads the spooler library", times["ours"], times["spooler"], "ms", 2.0,
                  "bash scripts/bench.sh --only handover")
 
     def idle(self):
@@ -339,7 +384,87 @@ class Bench:
             procs["poller"].kill()
         unit = "ms CPU/%ds" % seconds
         self.row("idle CPU (window shown)", shown, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
-        self.row("idle CPU (hidden, /MON)", hidden, poller, unit, 1.5, "bash scripts/bench.sh --only idle")
+        self.row("idle CPU (hidden, /MON)", hidden, poller, unit, 1.2, "bash scripts/bench.sh --only idle")
+
+    def idle_one_by_one(self):
+        """Each of the three alone: its CPU with the Wine server's share (the server's CPU
+        over the same time, less what it spends with none of them running), then its
+        requests to the server per status (one status a second on every side)."""
+        seconds = self.args.server_seconds
+        sides = [("shown", lambda: self.show_pwtmon("Bench Idle")[1]),
+                 ("hidden", lambda: self.t.start(PWTMON, "/MON", "/P", "Bench Hidden")),
+                 ("poller", lambda: self.t.start("bench_poller.exe", "Bench Poller", "1")),
+                 ("none", None)]
+        server = wine_server_pid(self.t.prefix)
+        cpu = {n: [] for n, _ in sides}
+        trips = {n: [] for n, _ in sides if n != "none"}
+        for i in range(self.args.idle_rounds):
+            for name, start in (sides if i % 2 == 0 else list(reversed(sides))):
+                self.sims["Bench Hidden"][0].control("set status=1007 activity=1")
+                proc = start() if start else None
+                time.sleep(self.args.settle + 3)
+                pids = ([proc.pid] if proc else []) + [server]
+                meter = CpuMeter(pids)
+                time.sleep(seconds)
+                used = meter.stop()
+                cpu[name].append(used)
+                if proc:
+                    trips[name].append(server_round_trips(proc.pid, self.args.trips_seconds) / self.args.trips_seconds)
+                    if not proc.running():
+                        raise pwte2e.Failure("%s ended during the measurement (%s)" % (name, proc.poll()))
+                    print("    %s: %.0f ms own CPU, %.0f ms server CPU in %d s; %.1f requests per status" % (
+                        name, used[0], used[1], seconds, trips[name][-1]), flush=True)
+                    if name == "shown":
+                        self.close(proc, title_contains="Bench Idle")
+                    else:
+                        if name == "hidden":
+                            self.sims["Bench Hidden"][0].control(READY[0])
+                        try:
+                            proc.wait(timeout=30)
+                        except pwte2e.Failure:
+                            proc.kill()
+                else:
+                    print("    none: %.0f ms server CPU in %d s" % (used[0], seconds), flush=True)
+        floor = statistics.median(u[0] for u in cpu["none"])
+        total = {n: [u[0] + max(0.0, u[1] - floor) for u in cpu[n]] for n in trips}
+        unit = "ms CPU/%ds" % seconds
+        cmd = "bash scripts/bench.sh --only server"
+        self.row("idle CPU with server (window shown)", total["shown"], total["poller"], unit, None, cmd)
+        self.row("idle CPU with server (hidden, /MON)", total["hidden"], total["poller"], unit, None, cmd)
+        self.row("server requests per unchanged status (window shown)", trips["shown"], trips["poller"],
+                 "requests", 2.0, cmd)
+        self.row("server requests per unchanged status (hidden, /MON)", trips["hidden"], trips["poller"],
+                 "requests", 2.0, cmd)
+
+    def lifetime(self):
+        """A /MON monitor for a printer that does not print, from its start to its own end,
+        against the poller over the same time."""
+        sim = self.sims["Bench Life"][0]
+        # The model's profile holds the quit timer for all its printers: 5 s while this
+        # runs, so that its ticks, not a job, end the monitor; the other figures' hour after.
+        self.t.install(MODEL, "Bench Life", "BARS1:", simulator=sim, local_timer=1, ini={"MODEL:TIMEOUT": 5})
+        ours, base, lives = [], [], []
+        for _ in range(self.args.idle_rounds):
+            sim.control(READY[0])
+            t0 = time.time()
+            proc = check_process(self.t.start(PWTMON, "/MON", "/P", "Bench Life"), "pwtmon.exe")
+            poller = check_process(self.t.start("bench_poller.exe", "Bench Poller", "1"), "bench_poller.exe")
+            poller_start = cpu_ticks_seconds(poller.pid)
+            # Reaped here for its rusage, which counts every thread it ever had.
+            _, status, usage = os.wait4(proc.pid, 0)
+            proc.popen.returncode = os.waitstatus_to_exitcode(status)
+            life = time.time() - t0
+            base.append((cpu_ticks_seconds(poller.pid) - poller_start) * 1000)
+            poller.kill()
+            ours.append((usage.ru_utime + usage.ru_stime) * 1000)
+            lives.append(life)
+            print("    lived %.1f s: %.0f ms CPU, poller %.0f ms" % (life, ours[-1], base[-1]), flush=True)
+        if "Bench Hidden" in self.sims:
+            self.t.install(MODEL, "Bench Hidden", "BARS1:", simulator=self.sims["Bench Hidden"][0], local_timer=1,
+                           ini={"MODEL:TIMEOUT": 3600})
+        self.row("hidden /MON, not printing, whole life", ours, base, "ms CPU", None,
+                 "bash scripts/bench.sh --only lifetime",
+                 note="lived %.0f s (median)" % statistics.median(lives))
 
     def reaction(self):
         printer = "Bench Reaction"
@@ -640,6 +765,8 @@ def main():
     p.add_argument("--scale-seconds", type=int, default=30)
     p.add_argument("--reaction-samples", type=int, default=12)
     p.add_argument("--settle", type=float, default=2.0, help="seconds a program runs before it is measured")
+    p.add_argument("--server-seconds", type=int, default=30, help="seconds of each side alone (server)")
+    p.add_argument("--trips-seconds", type=int, default=10, help="seconds of counting server requests")
     p.add_argument("--polls", type=int, default=200, help="polls per sample of the snmp figure")
     p.add_argument("--json", help="also write the rows here")
     args = p.parse_args()
@@ -650,12 +777,14 @@ def main():
     with pwte2e.Test(name="bench", build=args.build) as t:
         t.require("pwtmon.exe", "pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "bench_watch.exe",
                   "bench_dialog.exe", "bench_poller.exe", "bench_start.exe", "bench_imports.exe", "bench_trace.exe",
-                  "pwttray.exe")
+                  "bench_spooler.exe", "pwttray.exe")
         b = Bench(t, args)
         print("setting up the printers", flush=True)
         if only & {"start", "memory", "handover"}:
             b.printer("Bench Shown")
-        if "idle" in only:
+        if "lifetime" in only:
+            b.printer("Bench Life")
+        if only & {"idle", "server", "lifetime"}:
             b.printer("Bench Idle")
             b.printer("Bench Hidden", ini={"MODEL:TIMEOUT": 3600})
             b.printer("Bench Poller")
@@ -677,8 +806,9 @@ def main():
             ipp = t.start_ipp_printer(MODEL)
             t.install(MODEL, "Bench IPP", "IPPB:", endpoint=ipp.endpoint, local_timer=1)
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
-                           ("reaction", b.reaction), ("scale", b.scale), ("tray", b.tray), ("trace", b.trace),
-                           ("decode", b.decode), ("ipp", b.ipp), ("snmp", b.snmp)):
+                           ("server", b.idle_one_by_one), ("lifetime", b.lifetime), ("reaction", b.reaction),
+                           ("scale", b.scale), ("tray", b.tray), ("trace", b.trace), ("decode", b.decode), ("ipp", b.ipp),
+                           ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "comm/KxApiBinding.h"
-
 #include "status/StatusChannels.h"
 
 // The capability bits of a printer's channel, asked on a channel of its own so that the

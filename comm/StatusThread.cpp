@@ -148,7 +148,7 @@ unsigned CStatusThread::ThreadMain() {
                 SetThreadInfo(THREAD_INFO_MODEL_OK);
                 if (!ReadyStatusChannel(status)) {
                     PostFailure(FailureOption(), status->GetLastResult());
-                } else if (!ReadyInfoChannel(command)) {
+                } else if (!ReadyInfoChannel(command, status->GetChannelInfo())) {
                     PostFailure(FailureOption(), command->GetLastResult());
                 } else {
                     const int interval = GetMonitoringInterval((status->GetChannelInfo() & KX_CAP_NETWORK) ? 1 : 0);
@@ -224,10 +224,11 @@ int CStatusThread::ReadyStatusChannel(CKxChannel* channel) {
     return 0;
 }
 
-int CStatusThread::ReadyInfoChannel(CKxChannel* channel) {
+int CStatusThread::ReadyInfoChannel(CKxChannel* channel, unsigned statusChannelBits) {
     CTraceScope trace("CStatusThread::ReadyInfoChannel", TRACE_LEVEL_POLL);
-    if (kCommandChannels[0].statusKind == 0 || channel->IsOpen()) return 1;
-    for (const KxChannelCandidate* c = kCommandChannels; c->statusKind != 0; ++c) {
+    const KxChannelCandidate* candidates = CommandChannelCandidates(statusChannelBits);
+    if (candidates[0].statusKind == 0 || channel->IsOpen()) return 1;
+    for (const KxChannelCandidate* c = candidates; c->statusKind != 0; ++c) {
         const int found = channel->FindChannel(c->number, 0);
         if (found < 0) break;
         if (found == 0) continue;
@@ -336,8 +337,13 @@ int CStatusThread::CheckFinish(DWORD ms) {
     int result = 0;
     for (;;) {
         trace.Write("Wait in\n");
-        if (m_wake.IsValid()) ::WaitForSingleObject(m_wake.Get(), ms);
-        else ::Sleep(ms);
+        // A look without waiting needs only the flag: asking the event would cost a trip to
+        // the system twice a poll for an answer the flag already holds.
+        DWORD woke = WAIT_TIMEOUT;
+        if (ms != 0) {
+            if (m_wake.IsValid()) woke = ::WaitForSingleObject(m_wake.Get(), ms);
+            else ::Sleep(ms);
+        }
         // The stop flag is read, and the wake event reset, under one holding of the lock: a
         // stop that comes between the two would have its signal wiped and be lost for good.
         // A stop set while the wait timed out counts as well: it only comes sooner.
@@ -346,9 +352,11 @@ int CStatusThread::CheckFinish(DWORD ms) {
             CLock lock(m_lock);
             result = m_stop;
             if (result != 1 && ms != 0) {
-                ::ResetEvent(m_wake.Get());
                 command = m_pendingCommand;
                 m_pendingCommand = 0;
+                // A command is set and signalled under this lock, so after a time-out with
+                // no command there is no signal to take back.
+                if (woke != WAIT_TIMEOUT || command != 0) ::ResetEvent(m_wake.Get());
             }
         }
         trace.Write("Wait out\n");

@@ -75,7 +75,8 @@ protected:
     unsigned ThreadMain();
     int GetModelID(CKxChannel* channel, std::string& model);
     int ReadyStatusChannel(CKxChannel* channel);
-    int ReadyInfoChannel(CKxChannel* channel);
+    // statusChannelBits: the capability bits of the open status channel.
+    int ReadyInfoChannel(CKxChannel* channel, unsigned statusChannelBits);
     int GetStatus(CKxChannel* channel);
     int SetStatusBuffer(unsigned channel, const uint8_t* reply, int size, int option, int code);
     // Virtual so a test can watch the progress bits one by one.

@@ -94,15 +94,29 @@ void CloseModelWindows(const char* model) {
     for (const CInstanceRecordView& r : records) {
         if (!IsPrinterOfModel(r.keyName, model)) continue;
         trace.Write("close windows of %s\n", r.keyName);
+        const UINT endStatus = UninstallCloseMessage();
         for (uint32_t w : {r.preferencesWindow, r.statusWindow, r.window3}) {
             // The table is anyone's to write: a slot that holds no window (or the handle
             // that addresses every top-level window) must not reach SendMessage.
             if (!w || !::IsWindow(ToWindow(w))) continue;
             // A copy that hangs must not hold the uninstall for ever.
             DWORD_PTR result = 0;
+            // A status window that only hides on WM_CLOSE would keep the program and the
+            // communication library in use after the driver is gone: it is asked to end
+            // first, and answers 1 when it does. A window that does not know the request
+            // gets WM_CLOSE as before.
+            if (w == r.statusWindow && endStatus &&
+                ::SendMessageTimeoutA(ToWindow(w), endStatus, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result) &&
+                result == 1)
+                continue;
             ::SendMessageTimeoutA(ToWindow(w), WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 10000, &result);
         }
     }
+}
+
+UINT UninstallCloseMessage() {
+    static const UINT message = ::RegisterWindowMessageA("KARVO.PWT3.UninstallClose");
+    return message;
 }
 
 bool IsPrinterOfModel(const char* printer, const char* model) {

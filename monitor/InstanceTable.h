@@ -24,9 +24,15 @@ int RegisterInstance(const char* printer, const char* port, const char* user, co
 
 void RemoveInstance(HANDLE table, const char* printer, const char* port, const char* user, int kind);
 
-// Sends WM_CLOSE to the preferences dialog, the status window and the kind-3 window of
-// every record whose printer belongs to the model.
+// Sends WM_CLOSE to the preferences dialog and the kind-3 window, and the uninstall's own
+// close request to the status window (WM_CLOSE when it does not answer it), of every
+// record whose printer belongs to the model.
 void CloseModelWindows(const char* model);
+
+// The uninstall's close request to a status window: unlike WM_CLOSE it ends the window
+// even while it only hides on a close (a background monitor that keeps watching) or its
+// close box is grayed. 0 when the message cannot be registered.
+UINT UninstallCloseMessage();
 
 // Whether the spooler's driver for the printer names the model in its "ModelID". A
 // printer that cannot be opened counts as the model's (it may be gone mid-uninstall).

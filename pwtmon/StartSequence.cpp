@@ -170,7 +170,9 @@ int RunStartSequence(HINSTANCE instance, const char* commandLine) {
     std::snprintf(info.settingsKey, sizeof info.settingsKey, "%s", keyPath);
     std::snprintf(info.driverKey, sizeof info.driverKey, "%s\\%s", PWT_KEY_DRIVERS, info.driver);
 
-    if (!info.LoadResourceModule()) {
+    // The status window loads its language module once it knows it will show itself
+    // (ProcExecute): a start that only hands over to a running copy does without it.
+    if (options.preferences && !info.LoadResourceModule()) {
         ::MessageBoxA(nullptr, "No information is available for this printer.", PWT_CAPTION, MB_OK);
         return 0;
     }

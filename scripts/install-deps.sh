@@ -22,6 +22,8 @@ dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v python3 >/dev/null || need+=(python3)
 command -v ninja >/dev/null || need+=(ninja-build)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
+# The benchmarks count a program's requests to the Wine server with strace.
+command -v strace >/dev/null || need+=(strace)
 # The end-to-end tests build en_US, de_DE and ja_JP locales for Wine from these sources.
 [ -d /usr/share/i18n/locales ] || need+=(locales)
 # Wine draws the caption buttons with the Marlett font of this package.

@@ -34,6 +34,12 @@ void CIconControl::SetIcons(const DWORD* entries, int count, int width, int heig
     if (!m_icons.empty()) ShowIndex();
 }
 
+void CIconControl::Resume() {
+    if (m_icons.size() > 1 && m_control && !m_timer &&
+        ::SetTimer(m_control, ICON_CYCLE_TIMER_ID, ICON_CYCLE_MS, nullptr))
+        m_timer = ICON_CYCLE_TIMER_ID;
+}
+
 void CIconControl::SetIconPair(WORD icon, WORD other, bool alternate) {
     DWORD entries[2] = {icon, other};
     SetIcons(entries, alternate ? 2 : 1, m_pairWidth, m_pairHeight);
@@ -62,7 +68,13 @@ void CIconControl::ShowIndex() {
 }
 
 LRESULT CIconControl::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam) Resume();
     if (message == WM_TIMER && m_timer && wParam == m_timer) {
+        // Nobody sees a blink in a hidden window; the cycle waits until it shows again.
+        if (!::IsWindowVisible(window)) {
+            Stop();
+            return 0;
+        }
         if (GetCount() >= 2) {
             m_index = (m_index + 1) % GetCount();
             ShowIndex();

@@ -29,6 +29,8 @@ public:
     WORD IconAt(int index) const { return index >= 0 && index < GetCount() ? LOWORD(m_icons[index]) : 0; }
     int GetIndex() const { return m_index; }
     bool IsCycling() const { return m_timer != 0; }
+    // Starts the cycle again after it stopped itself in a hidden window.
+    void Resume();
 
 private:
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;

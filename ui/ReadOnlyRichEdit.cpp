@@ -23,6 +23,14 @@ LRESULT CReadOnlyRichEdit::OnMessage(HWND window, UINT message, WPARAM wParam, L
     // manager does for edit controls: a highlighted message reads like a pending action.
     if (message == WM_GETDLGCODE)
         return CallPrevious(window, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    // A caret in a window nobody sees only costs its blink: the focus can stay here while
+    // the window hides (a monitor waiting in the background). The selection stays, so the
+    // keyboard and screen readers find it when the window shows and takes the focus.
+    if (message == WM_SETFOCUS) {
+        LRESULT r = CallPrevious(window, message, wParam, lParam);
+        if (!::IsWindowVisible(window)) ::DestroyCaret();
+        return r;
+    }
     return CallPrevious(window, message, wParam, lParam);
 }
 

@@ -133,6 +133,12 @@ void CConsumablesSection::PaperSizeText(unsigned code, char* out, int size) cons
     lstrcpynA(out, text, size);
 }
 
+bool CConsumablesSection::Changed(SDrawn& drawn, int level, COLORREF fill) {
+    const bool changed = !drawn.valid || drawn.level != level || drawn.fill != fill;
+    drawn = SDrawn{true, level, fill};
+    return changed;
+}
+
 void CConsumablesSection::Update(const SViewStatus& status) {
     if (status.hasData && status.block[VIEW_MODE] != 0) return;
     if (!status.hasData) {
@@ -166,9 +172,10 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         ShowItem(IDC_PAPER_LEVEL, shown);
         char size[256];
         PaperSizeText(block[VIEW_PAPER_SIZE], size, sizeof size);
-        if (HWND h = Item(IDC_PAPER_SIZE)) ::SetWindowTextA(h, size);
+        SetItemText(Item(IDC_PAPER_SIZE), size);
         m_paper.SetFillColor(kGreen, FALSE);
-        m_paper.SetLevel(PaperLevel(block[VIEW_PAPER_LEVEL]), TRUE);
+        const int paper = PaperLevel(block[VIEW_PAPER_LEVEL]);
+        m_paper.SetLevel(paper, Changed(m_paperDrawn, paper, kGreen));
         SetSpokenText(Item(IDC_PAPER_LEVEL), m_module, IDS_ACC_PAPER, size, PaperLevel(block[VIEW_PAPER_LEVEL]));
     }
 
@@ -184,8 +191,9 @@ void CConsumablesSection::Update(const SViewStatus& status) {
     } else {
         m_tonerShown = true;
         // An unknown level is drawn full in the face colour: a bar with nothing to say.
-        m_toner.SetFillColor(toner.kind == TONER_UNKNOWN ? ::GetSysColor(COLOR_BTNFACE) : kBlack, FALSE);
-        m_toner.SetLevel(toner.level, TRUE);
+        const COLORREF fill = toner.kind == TONER_UNKNOWN ? ::GetSysColor(COLOR_BTNFACE) : kBlack;
+        m_toner.SetFillColor(fill, FALSE);
+        m_toner.SetLevel(toner.level, Changed(m_tonerDrawn, toner.level, fill));
         SetSpokenText(Item(IDC_TONER_LEVEL), m_module,
                       toner.kind == TONER_UNKNOWN ? IDS_ACC_TONER_UNKNOWN : IDS_ACC_TONER, nullptr, toner.level);
         for (int id : {IDC_TONER_LEVEL, IDC_TONER_TEXT, IDC_TONER_TEXT2}) EnableItem(id, enabled && shown);
@@ -200,8 +208,9 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         EnableItem(IDC_SECOND_LABEL, false);
     } else {
         m_secondShown = true;
-        m_second.SetFillColor((status.displayFlags & DISPLAY_SECOND_LOW) ? kRed : kGreen, FALSE);
-        m_second.SetLevel(SupplyLevel(second), TRUE);
+        const COLORREF fill = (status.displayFlags & DISPLAY_SECOND_LOW) ? kRed : kGreen;
+        m_second.SetFillColor(fill, FALSE);
+        m_second.SetLevel(SupplyLevel(second), Changed(m_secondDrawn, SupplyLevel(second), fill));
         char label[128] = "";
         if (HWND h = Item(IDC_SECOND_LABEL)) ::GetWindowTextA(h, label, sizeof label);
         // The label is "Drum unit:"; spoken, the bar is "Drum unit 80 %".

@@ -32,12 +32,20 @@ public:
     const CLevelBar& TonerBar() const { return m_toner; }
     const CMaskedLevelBar& SecondBar() const { return m_second; }
     const CIconControl& TonerIcon() const { return m_tonerIcon; }
+    void ResumeBlinking() { m_tonerIcon.Resume(); }
     bool IsTrayShown() const { return m_trayShown; }
     bool IsTonerShown() const { return m_tonerShown; }
     bool IsSecondShown() const { return m_secondShown; }
 
 private:
     void PaperSizeText(unsigned code, char* out, int size) const;
+    // What a bar last showed: it is drawn again only when that changes.
+    struct SDrawn {
+        bool valid;
+        int level;
+        COLORREF fill;
+    };
+    static bool Changed(SDrawn& drawn, int level, COLORREF fill);
     void ApplyDpi(int dpi);
 
     CLevelBar m_paper;
@@ -52,4 +60,7 @@ private:
     bool m_tonerBlink = false;
     bool m_orderWanted = false;
     char m_driver[MAX_PATH] = "";
+    SDrawn m_paperDrawn{};
+    SDrawn m_tonerDrawn{};
+    SDrawn m_secondDrawn{};
 };

@@ -103,6 +103,10 @@ int CDialogView::ChangeDialogType(int type) {
         break;
     default:
         ::ShowWindow(m_window, SW_HIDE);
+        // Nothing may keep the focus (and a caret blinking) in a hidden window; showing it
+        // again gives the focus to its default button.
+        if (HWND focus = ::GetFocus())
+            if (focus == m_window || ::IsChild(m_window, focus)) ::SetFocus(nullptr);
         ShowSections(type);
         m_status.ShowDetailButton(false);
         Relayout(false);

@@ -36,6 +36,11 @@ public:
     void RestoreButtons(UINT id);
     // The window now shows on a screen of this DPI (WM_DPICHANGED).
     void ChangeDpi(int dpi);
+    // The window shows again: what blinks and stopped itself while hidden starts again.
+    void ResumeBlinking() {
+        m_status.ResumeBlinking();
+        m_consumables.ResumeBlinking();
+    }
 
     CHostStatusSection& StatusSection() { return m_status; }
     CConsumablesSection& ConsumablesSection() { return m_consumables; }

@@ -74,8 +74,20 @@ void CPrinterPicture::SetOverlays(const int* ids, int count) {
     if (m_control) ::InvalidateRect(m_control, nullptr, TRUE);
 }
 
+void CPrinterPicture::Resume() {
+    if (m_ids[0] != 0 && m_control && !m_timer &&
+        ::SetTimer(m_control, PICTURE_TIMER_ID, PICTURE_TIMER_MS, nullptr))
+        m_timer = PICTURE_TIMER_ID;
+}
+
 void CPrinterPicture::OnTimer() {
     if (m_ids[0] == 0) return;
+    // A hidden monitor may sit on a blinking status for hours: nobody sees the blink, so
+    // the timer goes until the window shows again.
+    if (!::IsWindowVisible(m_control)) {
+        Stop();
+        return;
+    }
     m_phase = !m_phase;
     ::InvalidateRect(m_control, nullptr, TRUE);
 }
@@ -194,6 +206,11 @@ LRESULT CPrinterPicture::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_PAINT:
         OnPaint();
+        break;
+    case WM_SHOWWINDOW:
+        // The control itself shown again (a layout change); the window's own showing
+        // reaches it through the view.
+        if (wParam) Resume();
         break;
     case WM_TIMER:
         if (m_timer && wParam == m_timer) {

@@ -27,6 +27,8 @@ public:
     // The same IDs and count leave the blinking as it is.
     void SetOverlays(const int* ids, int count);
     void Stop();
+    // Starts the blinking again after it stopped itself in a hidden window.
+    void Resume();
 
     int GetFrame() const { return m_bitmapId; }
     int GetOverlayCount() const { return m_overlayCount; }

@@ -32,14 +32,20 @@ namespace {
 const int kInstanceKindWindow = 1;
 const BYTE kControlKind = 0x77;
 const DWORD kStopperTimeoutMs = 20000;
+// Ends the wait for a command's effect even when no status arrives in time (the polling
+// interval of a network printer is longer than the wait).
+const UINT_PTR kStopperTimer = 10;
 const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
 
 const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
 }  // namespace
 
-CPwtDialog::CPwtDialog(HWND owner) : CModelessDialog(IDD_STATUS, owner) { ApplyTraceMaskSetting(false); }
+CPwtDialog::CPwtDialog(HWND owner) : CModelessDialog(IDD_STATUS, owner), m_notifyCache(DefaultStatusEnvironment()) {
+    ApplyTraceMaskSetting(false);
+}
 
 CPwtDialog::~CPwtDialog() {
+    if (m_environmentInstalled) SetStatusEnvironment(m_previousEnvironment);
     if (m_current) {
         if (m_thread) m_thread->ReleaseStatusObject(m_current);
         else delete m_current;
@@ -103,6 +109,15 @@ void CPwtDialog::ReleaseCurrent() {
 }
 
 BOOL CPwtDialog::OnInitDialog() {
+    // The user's list of watched printers, which holds this printer's settings key.
+    char watched[sizeof m_printer->settingsKey];
+    lstrcpynA(watched, m_printer->settingsKey, sizeof watched);
+    if (char* last = std::strrchr(watched, '\\')) *last = '\0';
+    else watched[0] = '\0';
+    m_notifyCache.Watch(watched);
+    m_previousEnvironment = SetStatusEnvironment(&m_notifyCache);
+    m_environmentInstalled = true;
+
     HWND live = nullptr;
     HANDLE table = nullptr;
     RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, kInstanceKindWindow,
@@ -151,7 +166,10 @@ BOOL CPwtDialog::OnInitDialog() {
     m_view.ChangeDialogType(m_initialType);
     m_thread->SetWindow(m_window);
     OnStatusArrival();
-    return TRUE;
+    // The view gave the focus to the default button (a hidden window none at all). TRUE
+    // would have the dialog manager move it to the first tab stop, the read-only detail
+    // text, where nothing is to be typed and only a caret would blink.
+    return FALSE;
 }
 
 bool CPwtDialog::IsPopupDue() const {
@@ -181,11 +199,19 @@ void CPwtDialog::UpdateDialogType(bool keep) {
 void CPwtDialog::OnStatusArrival() {
     CTraceScope trace("WM_STT_GET_STATUS");
     if (m_ended || !m_thread || !m_thread->GetWindow()) return;
+    if (m_notifyCache.Refresh()) {
+        trace.Write("Notification settings changed.\n");
+        ForgetReply();
+    }
+    if (IsRepeatedReply()) {
+        OnRepeatedReply();
+        return;
+    }
     int error = 0;
     CStatusObject* status = m_thread->GetStatusObject(&error);
     if (!status) {
         trace.Write("New status is not found.\n");
-        if (m_controlState == 2) m_stopper.CancelStopper();
+        if (m_controlState == 2) EndCommandWait(false);
         m_controlState = 0;
         return;
     }
@@ -198,22 +224,15 @@ void CPwtDialog::OnStatusArrival() {
         m_controlState = 0;
         if (status->StatusNumber() == m_pending.statusNumber && status->JobHostName() == m_pendingHost) {
             m_thread->ReleaseStatusObject(status);
-            if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1) {
-                m_controlState = 2;
-                m_commandTick = ::GetTickCount();
-            }
+            if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1 &&
+                !m_ended)
+                BeginCommandWait();
             return;
         }
     }
     if (m_controlState == 2) {
-        if (m_stopper.GetKind() != 0) {
-            if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) {
-                m_stopper.CancelStopper();
-                m_controlState = 0;
-            }
-        } else {
-            m_controlState = 0;
-        }
+        if (m_stopper.GetKind() == 0) EndCommandWait(false);
+        else if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) EndCommandWait(true);
     }
 
     int popup = status->IsPopupNeeded(nullptr);
@@ -285,6 +304,56 @@ void CPwtDialog::OnStatusArrival() {
     bool keep = m_monitor->ChkKeepMonitor(GetStatusClass(), popup != 0, PrintingState(), cmp == 0, m_window) != 0;
     UpdateDialogType(keep);
     if (!m_ended) CheckAutoOrder(m_current, keep);
+    if (!m_ended) RememberReply(popup, keep);
+}
+
+bool CPwtDialog::SReplySnapshot::SameAs(const SReplySnapshot& other) const {
+    return hasReply >= 0 && hasReply == other.hasReply && option == other.option && error == other.error &&
+           channel == other.channel && (!hasReply || reply == other.reply);
+}
+
+void CPwtDialog::TakeSnapshot(SReplySnapshot& out) {
+    out.hasReply = m_thread->GetStoredStatus(&out.option, &out.error, &out.channel, &out.reply);
+}
+
+// A reply that equals the one behind the status shown, while no command, stopper or
+// change of settings, layout or day is under way, would make the same status object and
+// leave everything as it is. Only what is counted per status still happens.
+bool CPwtDialog::IsRepeatedReply() {
+    TakeSnapshot(m_newReply);
+    if (!m_repeatable || !m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return false;
+    if (GetDialogType() != m_repeatType || !m_newReply.SameAs(m_shownReply)) return false;
+    // The once-a-day rule lets the same condition pop up again on another day.
+    return StatusEnvironment().Today() == m_repeatDay;
+}
+
+void CPwtDialog::OnRepeatedReply() {
+    CTraceScope trace("CPwtDialog::OnRepeatedReply");
+    const int popup = m_current->IsPopupNeeded(nullptr);
+    const bool keep =
+        m_monitor->ChkKeepMonitor(GetStatusClass(), popup != 0, PrintingState(), 1, m_window) != 0;
+    UpdateDialogType(keep);
+    if (m_ended) return;
+    CheckAutoOrder(m_current, keep);
+    // The next status decides its sound with the keep flag given now.
+    if (keep != m_repeatKeep) ForgetReply();
+}
+
+void CPwtDialog::RememberReply(int popup, bool keep) {
+    m_repeatable = false;
+    if (!m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return;
+    // Statuses that ask for something at every reply: an automatic command, the command
+    // of a hidden monitor, a protocol error to report.
+    int stopperKind = 0, code = 0;
+    if (m_current->GetAutoCommand(&stopperKind) != 0 || stopperKind != 0) return;
+    if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & 0x40000)) return;
+    if (m_current->GetProtocolError(&code)) return;
+    if (m_notice && m_notice->SetCode(m_newReply.error)) return;
+    std::swap(m_shownReply, m_newReply);
+    m_repeatType = GetDialogType();
+    m_repeatDay = StatusEnvironment().Today();
+    m_repeatKeep = keep;
+    m_repeatable = m_shownReply.hasReply >= 0;
 }
 
 void CPwtDialog::Refresh() {
@@ -294,11 +363,13 @@ void CPwtDialog::Refresh() {
 }
 
 int CPwtDialog::UpdateDailyLimit(WORD* notifiedBits) {
-    if (!notifiedBits || !m_current || !m_printer || !HasOnceADayItem(m_printer->settingsKey)) return 0;
+    if (!notifiedBits || !m_current || !m_printer || !m_notifyCache.HasOnceADayItem(m_printer->settingsKey))
+        return 0;
     SDailyStep step = DailyLimitStep(*notifiedBits, m_current->GetConsumablesLowBits());
     int written = 0;
     if (step.resetDate) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, 0);
     if (step.writeBits) written |= WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, step.bits);
+    if (written) m_notifyCache.Forget();
     *notifiedBits = static_cast<WORD>(step.seen);
     return written;
 }
@@ -328,6 +399,7 @@ int CPwtDialog::SetSoundStatus(CStatusObject* status, int keep) {
 
 void CPwtDialog::OnOK() {
     CTraceScope trace("IDOK");
+    ForgetReply();
     m_closeStatus = CopyOf(m_current, "CloseStatus error");
     int kind = m_stopper.GetKind();
     if (kind == 2 || kind == 3) m_stopper.CancelStopper();
@@ -337,6 +409,7 @@ void CPwtDialog::OnOK() {
     if (m_current && m_current->IsDailyLimitedPopupDue() && (keep || popupShown)) {
         WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_POPUP_DATE, TodayNumber());
         WriteNotifyValue(m_printer->settingsKey, PWT_VALUE_CONSUMABLE_BIT, m_current->GetConsumablesLowBits());
+        m_notifyCache.Forget();
     }
     if (m_current && m_current->IsKeepAtClose() && (keep || popupShown))
         m_noPopupCloseStatus = CopyOf(m_current, "CloseStatusForNoPopup error");
@@ -416,6 +489,7 @@ void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
     // The packet comes from another process: one whose sizes do not add up is ignored.
     if (!packet.CopyFrom(data->lpData, data->cbData)) return;
     int request = RequestKind(packet.FirstRequest());
+    ForgetReply();
     m_closeStatus.reset();
     if (GetDialogType() == LAYOUT_HIDDEN) m_prevSoundStatus.reset();
     trace.Write("Request dialog : %d\n", request);
@@ -449,12 +523,14 @@ void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
 
 void CPwtDialog::OnDetailButton() {
     CTraceScope trace("IDC_DETAIL_BTN");
+    ForgetReply();
     m_autoHide = 0;
     if (GetDialogType() != LAYOUT_DETAIL) m_view.ChangeDialogType(LAYOUT_DETAIL);
 }
 
 void CPwtDialog::OnControlButton(UINT id) {
     CTraceScope trace("IDC_PRNCONTROL_BTN");
+    ForgetReply();
     trace.Write("Control ID : %u\n", id);
     if (!m_channel || !m_current) return;
     CHostStatusSection& section = m_view.StatusSection();
@@ -480,10 +556,36 @@ void CPwtDialog::OnControlButton(UINT id) {
         return;
     }
     SendCmdAndDisplayDumSts(action.code, network, 0, action.dummyStatus);
+    // The stopper now holds the status shown; without this the buttons of a status the
+    // printer keeps reporting would stay disabled until another status came.
+    if (!m_ended) BeginCommandWait();
+}
+
+void CPwtDialog::BeginCommandWait() {
+    m_controlState = 2;
+    m_commandTick = ::GetTickCount();
+    if (m_window) ::SetTimer(m_window, kStopperTimer, kStopperTimeoutMs, nullptr);
+}
+
+void CPwtDialog::EndCommandWait(bool timedOut) {
+    CTraceScope trace("CPwtDialog::EndCommandWait");
+    if (m_window) ::KillTimer(m_window, kStopperTimer);
+    if (m_controlState != 2) return;
+    trace.Write(timedOut ? "No effect of the command within the wait.\n" : "The command's wait is over.\n");
+    ForgetReply();
+    m_stopper.CancelStopper();
+    m_controlState = 0;
+    // The buttons were disabled at the press; a status that did not change would never
+    // give them back.
+    m_view.StatusSection().RestoreButtons(0);
+    // The printer ignored the command: the user must still be able to close the window,
+    // even for a status that offers no OK.
+    if (timedOut && m_window) ::SendMessageA(m_window, WM_ENABLE_CLOSEBUTTON, 1, 0);
 }
 
 int CPwtDialog::SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus) {
     CTraceScope trace("SendCmdAndDisplayDumSts");
+    ForgetReply();
     trace.Write("Control Code : %d\n", code);
     if (m_channel) SendControlCommand(m_channel->GetHandle(), static_cast<BYTE>(code), network, kControlKind, byJob);
     m_thread->ControlThread(THREAD_CMD_RESTART_WAIT);
@@ -640,12 +742,19 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     case WM_TIMER: {
+        if (wParam == kStopperTimer) {
+            EndCommandWait(true);
+            return 0;
+        }
         CTraceScope trace("WM_TIMER");
         if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
             GetDialogType() == LAYOUT_HIDDEN)
             EndDialog(1);
         return 0;
     }
+    case WM_SHOWWINDOW:
+        if (wParam) m_view.ResumeBlinking();
+        return FALSE;
     case WM_DPICHANGED: {
         // Only on systems with per-monitor DPI: the window takes the place the system
         // suggests, and the view its new pixel figures and art.
@@ -675,6 +784,13 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 1;
     }
     default:
+        if (message != 0 && message == UninstallCloseMessage()) {
+            CTraceScope trace("UninstallClose");
+            EndDialog(IDOK);
+            // Tells the uninstall that no WM_CLOSE is needed.
+            ::SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
+            return 1;
+        }
         return 0;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/KxApiTypes.h"
 #include "comm/StatusStopper.h"
@@ -16,6 +17,7 @@
 #include "ui/ModelessDialog.h"
 #include "window/DialogView.h"
 #include "window/ErrorNotice.h"
+#include "window/NotifyCache.h"
 #include "window/SoundPlayer.h"
 
 class CPrinterInfo;
@@ -51,6 +53,20 @@ public:
 
 protected:
     void OnStatusArrival();
+    // What the thread stores now, taken before the status object is made from it.
+    struct SReplySnapshot {
+        int hasReply = -1;
+        int option = 0;
+        int error = 0;
+        unsigned channel = 0;
+        std::vector<uint8_t> reply;
+        bool SameAs(const SReplySnapshot& other) const;
+    };
+    void TakeSnapshot(SReplySnapshot& out);
+    bool IsRepeatedReply();
+    void OnRepeatedReply();
+    void RememberReply(int popup, bool keep);
+    void ForgetReply() { m_repeatable = false; }
     int GetStatusClass() const;
     int PrintingState() const;
     bool IsPopupDue() const;
@@ -61,6 +77,8 @@ protected:
     void OnCopyData(const COPYDATASTRUCT* data);
     void OnDetailButton();
     void OnControlButton(UINT id);
+    void BeginCommandWait();
+    void EndCommandWait(bool timedOut);
     int SendCmdAndDisplayDumSts(int code, int network, int byJob, int dummyStatus);
     void Refresh();
     void StartOrderProgram(const char* printer, const char* driver, bool automatic);
@@ -106,4 +124,17 @@ protected:
     CIcon m_smallIcon;
     CIcon m_bigIcon;
     bool m_ended = false;
+
+    // Notification settings kept between statuses; installed as the status objects'
+    // environment while the window runs.
+    CNotifyCache m_notifyCache;
+    IStatusEnvironment* m_previousEnvironment = nullptr;
+    bool m_environmentInstalled = false;
+    // The reply behind the status shown, and what a repeat of it needs to know.
+    SReplySnapshot m_shownReply;
+    SReplySnapshot m_newReply;
+    bool m_repeatable = false;
+    int m_repeatType = 0;
+    DWORD m_repeatDay = 0;
+    bool m_repeatKeep = false;
 };

@@ -27,9 +27,7 @@ int LogPixelsY(HWND window) {
     return dpi;
 }
 
-void SetText(HWND control, const char* text) {
-    if (control) ::SetWindowTextA(control, text);
-}
+void SetText(HWND control, const char* text) { CViewSection::SetItemText(control, text); }
 }  // namespace
 
 CStatusSection::~CStatusSection() {
@@ -181,9 +179,14 @@ void CStatusSection::DrawItem(UINT id, const DRAWITEMSTRUCT* item) {
 
 void CStatusSection::Update(const SViewStatus& status) {
     char buffer[1024];
-    lstrcpynA(buffer, status.message.c_str(), sizeof buffer);
-    if (std::strchr(buffer, '\n')) FitFirstLine(Item(IDC_STATUS_MESSAGE), m_messageFont, buffer, sizeof buffer);
-    SetText(Item(IDC_STATUS_MESSAGE), buffer);
+    // Fitting measures the text on the screen: only for a message that changed.
+    if (!m_haveMessage || m_lastMessage != status.message) {
+        lstrcpynA(buffer, status.message.c_str(), sizeof buffer);
+        if (std::strchr(buffer, '\n')) FitFirstLine(Item(IDC_STATUS_MESSAGE), m_messageFont, buffer, sizeof buffer);
+        SetText(Item(IDC_STATUS_MESSAGE), buffer);
+        m_lastMessage = status.message;
+        m_haveMessage = true;
+    }
 
     lstrcpynA(buffer, status.detail.c_str(), sizeof buffer);
     if (!m_haveDetail || m_lastDetail != buffer) {
@@ -313,7 +316,9 @@ BOOL CHostStatusSection::SetDefaultFocus() {
 void CHostStatusSection::Update(const SViewStatus& status) {
     CTraceScope trace("SetViewStatus() : Hostbase");
 
-    if (m_label) {
+    if (m_label && (!m_haveLabel || status.jobHost != m_lastJobHost)) {
+        m_lastJobHost = status.jobHost;
+        m_haveLabel = true;
         CText label = m_labelTemplate;
         if (!status.jobHost.empty()) {
             label += status.jobHost.c_str();

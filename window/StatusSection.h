@@ -36,6 +36,10 @@ public:
     HFONT MessageFont() const { return m_messageFont; }
     const CPrinterPicture& Picture() const { return m_picture; }
     const CIconControl& StatusIcon() const { return m_icon; }
+    void ResumeBlinking() {
+        m_picture.Resume();
+        m_icon.Resume();
+    }
 
 protected:
     // 12 points at the DPI given (0: the screen's LOGPIXELSY).
@@ -49,6 +53,8 @@ protected:
     HFONT m_messageFont = nullptr;
     std::string m_lastDetail;
     bool m_haveDetail = false;
+    std::string m_lastMessage;
+    bool m_haveMessage = false;
     int m_lastStatusNumber = 0;
     bool m_haveKeys = false;
     unsigned m_iconKey = 0;
@@ -92,5 +98,7 @@ private:
     HWND m_buttonC = nullptr;
     HWND m_label = nullptr;
     CText m_labelTemplate;
+    std::string m_lastJobHost;
+    bool m_haveLabel = false;
     bool m_nativeCancel = false;
 };

@@ -1,5 +1,7 @@
 #include "window/ViewSection.h"
 
+#include <cstring>
+
 BOOL CViewSection::Init(HWND window, HMODULE module, const SViewSettings&) {
     m_window = window;
     m_module = module;
@@ -18,12 +20,39 @@ BOOL CViewSection::Show(BOOL flag) {
     return previous;
 }
 
+HWND CViewSection::Item(int id) const {
+    if (m_itemsOf != m_window) {
+        m_items.clear();
+        m_itemsOf = m_window;
+    }
+    for (const auto& item : m_items)
+        if (item.first == id) return item.second;
+    HWND control = ::GetDlgItem(m_window, id);
+    if (control) m_items.emplace_back(id, control);
+    return control;
+}
+
 void CViewSection::ShowItem(int id, bool show) const {
-    if (HWND h = Item(id)) ::ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
+    HWND h = Item(id);
+    if (!h) return;
+    // The control's own flag: IsWindowVisible also answers false for every control of a
+    // hidden window.
+    const bool visible = (::GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible != show) ::ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);
 }
 
 void CViewSection::EnableItem(int id, bool enable) const {
-    if (HWND h = Item(id)) ::EnableWindow(h, enable ? TRUE : FALSE);
+    HWND h = Item(id);
+    if (h && (::IsWindowEnabled(h) != FALSE) != enable) ::EnableWindow(h, enable ? TRUE : FALSE);
+}
+
+void CViewSection::SetItemText(HWND control, const char* text) {
+    if (!control) return;
+    if (!text) text = "";
+    char current[1024];
+    const int n = ::GetWindowTextA(control, current, sizeof current);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof current - 1 && std::strcmp(current, text) == 0) return;
+    ::SetWindowTextA(control, text);
 }
 
 void CViewSection::MoveChild(HWND control, int dx, int dy) {

@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "window/ViewStatus.h"
 
 // Sent by the view when the buttons it offers allow or forbid closing the window.
@@ -34,6 +37,8 @@ public:
     virtual void Move(int x, int y) = 0;
     virtual void Update(const SViewStatus& status) = 0;
     virtual void DrawItem(UINT id, const DRAWITEMSTRUCT* item) {}
+    // Sets the text only when it differs from the control's.
+    static void SetItemText(HWND control, const char* text);
     // Moves one control by (dx, dy) in the dialog's client area.
     virtual void MoveChild(HWND control, int dx, int dy);
     // The window moved to a screen of another DPI, and the system scaled its controls:
@@ -41,7 +46,10 @@ public:
     virtual void ChangeDpi(int newDpi, int oldDpi);
 
 protected:
-    HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
+    // The template's controls live as long as the window: each is looked up once.
+    HWND Item(int id) const;
+    // These change a control only when it is not already as asked: every status comes
+    // through them, and most statuses change nothing.
     void ShowItem(int id, bool show) const;
     void EnableItem(int id, bool enable) const;
     void MoveItems(const int* ids, int count, int x, int y);
@@ -54,4 +62,8 @@ protected:
     RECT m_rect{};   // window-relative, from the template at Init
     int m_x = 0;     // current top-left, window-relative
     int m_y = 0;
+
+private:
+    mutable std::vector<std::pair<int, HWND>> m_items;
+    mutable HWND m_itemsOf = nullptr;
 };

@@ -17,13 +17,13 @@ TRACE_FILE = "C:\\PWT3.LOG"
 
 
 class Printer:
-    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, reg=None):
+    def __init__(self, t, model, name, port="BARS1:", scenario=None, ini=None, reg=None, network=False):
         t.require("pwtsetup.exe", "printersim.exe", "KXAPI.DLL", "pwtmon.exe")
         self.t, self.model, self.name, self.port = t, model, name, port
         self.folder = "C:\\KARVO\\" + model
-        self.sim = t.start_simulator(model, scenario=scenario)
+        self.sim = t.start_simulator(model, scenario=scenario, network=network)
         t.install(model=model, printer=name, port=port, simulator=self.sim, local_timer=1, ini=ini or {},
-                  reg=reg or {})
+                  reg=reg or {}, network=network, network_timer=1 if network else None)
         # The trace log tells how the window ended; the program's exit code does not.
         t.reg_set(TRACE_KEY, "log", 0xFF)
 

@@ -524,6 +524,43 @@ TEST(PrinterPicture, OverlaysBlinkAndTheSameListDoesNotRestart) {
     EXPECT_FALSE(picture.IsBlinking());
 }
 
+// A hidden monitor can sit on a blinking status for hours; the blink costs nothing there.
+TEST(PrinterPicture, BlinkingStopsWhileTheWindowIsHiddenAndResumes) {
+    ASSERT_NE(LanguageModuleForTests(), nullptr);
+    CTestWindow w;
+    CPrinterPicture picture;
+    picture.SetModule(LanguageModuleForTests());
+    ASSERT_TRUE(picture.Attach(w.Child("STATIC", 0, 20, 20)));
+    CIconControl icon;
+    icon.SetModule(LanguageModuleForTests());
+    ASSERT_TRUE(icon.Attach(w.Child("STATIC", SS_ICON, 32, 32)));
+    int jam[] = {IDI_PART_TRAY};
+    picture.SetOverlays(jam, 1);
+    DWORD two[] = {IDI_TONER, IDI_TONER_BLINK};
+    icon.SetIcons(two, 2);
+
+    ::ShowWindow(w.Get(), SW_HIDE);
+    const bool phase = picture.OverlayPhase();
+    ::SendMessageA(picture.GetControl(), WM_TIMER, PICTURE_TIMER_ID, 0);
+    ::SendMessageA(icon.GetControl(), WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_FALSE(picture.IsBlinking());
+    EXPECT_FALSE(icon.IsCycling());
+    EXPECT_EQ(picture.OverlayPhase(), phase);
+    EXPECT_EQ(icon.GetIndex(), 0);
+
+    ::ShowWindow(w.Get(), SW_SHOWNOACTIVATE);
+    picture.Resume();
+    icon.Resume();
+    EXPECT_TRUE(picture.IsBlinking());
+    EXPECT_TRUE(icon.IsCycling());
+    ::SendMessageA(picture.GetControl(), WM_TIMER, PICTURE_TIMER_ID, 0);
+    EXPECT_NE(picture.OverlayPhase(), phase);
+
+    picture.SetOverlays(nullptr, 0);
+    picture.Resume();  // nothing to blink: no timer
+    EXPECT_FALSE(picture.IsBlinking());
+}
+
 TEST(PrinterPicture, TakesTheLayoutSizeOfItsDpi) {
     ASSERT_NE(LanguageModuleForTests(), nullptr);
     struct Case {
