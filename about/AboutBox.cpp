@@ -63,10 +63,6 @@ CText GetFileProductVersion(const char* path) {
 
 CAboutBox::CAboutBox(const CPrinterInfo* info, HWND owner) : CModelessDialog(IDD_ABOUTBOX, owner), m_info(info) {}
 
-CAboutBox::~CAboutBox() {
-    if (m_icon) ::DestroyIcon(m_icon);
-}
-
 // The template's icon comes at the system's icon size; the box shows the program icon at
 // 32 pixels grown with its own DPI.
 void CAboutBox::ShowProgramIcon() {
@@ -79,8 +75,7 @@ void CAboutBox::ShowProgramIcon() {
     // A template laid out in a narrow face can come out smaller than the icon at this DPI.
     GrowAboutCentre(control, size, size);
     ::SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    if (m_icon) ::DestroyIcon(m_icon);
-    m_icon = icon;
+    m_icon.Reset(icon);
 }
 
 CText CAboutBox::GetVersionString(const void* record, int size) {

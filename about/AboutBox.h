@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "foundation/Text.h"
+#include "ui/Gdi.h"
 #include "ui/ModelessDialog.h"
 
 class CPrinterInfo;
@@ -12,7 +13,6 @@ class CAboutBox : public CModelessDialog {
 public:
     // The status window sets itself as owner before Run.
     explicit CAboutBox(const CPrinterInfo* info, HWND owner = nullptr);
-    ~CAboutBox() override;
     void SetOwner(HWND owner) { m_owner = owner; }
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -28,7 +28,7 @@ private:
 
     const CPrinterInfo* m_info;
     HWND m_versionControls[5] = {};
-    HICON m_icon = nullptr;  // set into the icon control, which does not own it
+    CIcon m_icon;  // set into the icon control, which does not own it
 };
 
 // "ProductVersion" of a file's first translation; empty when any step fails.

@@ -117,18 +117,12 @@ CPwtEnvDlg::CPwtEnvDlg(const char* resourcePath, const char* model, HWND owner) 
 }
 
 CPwtEnvDlg::~CPwtEnvDlg() {
-    for (HBITMAP& bitmap : m_bitmaps) {
-        if (bitmap) ::DeleteObject(bitmap);
-        bitmap = nullptr;
-    }
+    for (CBitmap& bitmap : m_bitmaps) bitmap.Reset();
     // The static controls show these icons but do not own them.
-    for (HICON& icon : m_icons) {
-        if (icon) ::DestroyIcon(icon);
-        icon = nullptr;
-    }
+    for (CIcon& icon : m_icons) icon.Reset();
     m_picker.DestroyImages();
     m_notifyList.DestroyImages();
-    if (m_slot) ::CloseHandle(m_slot);
+    m_slot.Close();
     // Every window that showed the module's resources is gone by now; the agent's worker,
     // which m_AgentControlDll still waits for, never touches the module.
     if (m_resourceModule) ::FreeLibrary(m_resourceModule);
@@ -242,8 +236,10 @@ BOOL CPwtEnvDlg::OnInitDialog() {
     if (SelectLanguageSection(m_languageSection, &sectionSize, m_profile) < 0) m_languageSection[0] = '\0';
 
     HWND live = nullptr;
+    HANDLE slot = nullptr;
     const int claim = RegisterInstance(m_printer, m_port, m_userName, m_model, INSTANCE_KIND_PREFERENCES, m_window,
-                                       &live, &m_slot);
+                                       &live, &slot);
+    m_slot.Attach(slot);
     trace.Write("RegisterInstance : %d\n", claim);
     if (claim != INSTANCE_ADDED) {
         if (claim == INSTANCE_LIVE && live) {
@@ -297,16 +293,19 @@ BOOL CPwtEnvDlg::OnInitDialog() {
     // 96 DPI; they grow with the window's DPI.
     const int dpi = GetWindowDpi(m_window);
     const int bitmapIds[4] = {IDB_TRAY_0, IDB_TRAY_1, IDB_TRAY_2, IDB_TRAY_NONE};
-    for (int i = 0; i < 4; ++i) m_bitmaps[i] = LoadBitmapForDpi(m_resourceModule, bitmapIds[i], dpi, 88, 30, true);
+    for (int i = 0; i < 4; ++i) m_bitmaps[i].Reset(LoadBitmapForDpi(m_resourceModule, bitmapIds[i], dpi, 88, 30, true));
     ShowTrayPicture();
 
-    if ((m_icons[0] = LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP, dpi)))
-        ::SendDlgItemMessageA(m_window, IDC_TRAY_GROUP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[0]), 0);
+    m_icons[0].Reset(LoadSmallIcon(m_resourceModule, IDI_TRAY_GROUP, dpi));
+    if (m_icons[0])
+        ::SendDlgItemMessageA(m_window, IDC_TRAY_GROUP_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[0].Get()), 0);
     if (m_noSound) {
         HideControl(m_window, IDC_SOUND_CHECK);
         HideControl(m_window, IDC_SOUND_ICON);
-    } else if ((m_icons[1] = LoadSmallIcon(m_resourceModule, IDI_SOUND, dpi))) {
-        ::SendDlgItemMessageA(m_window, IDC_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[1]), 0);
+    } else {
+        m_icons[1].Reset(LoadSmallIcon(m_resourceModule, IDI_SOUND, dpi));
+        if (m_icons[1])
+            ::SendDlgItemMessageA(m_window, IDC_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_icons[1].Get()), 0);
     }
 
     InitShareServices();
@@ -325,9 +324,9 @@ void CPwtEnvDlg::SetCheckBoxes() {
 void CPwtEnvDlg::ShowTrayPicture() {
     HBITMAP picture = nullptr;
     if (m_trayIconEnable != 1)
-        picture = m_bitmaps[3];
+        picture = m_bitmaps[3].Get();
     else if (m_trayIconSelected >= 0 && m_trayIconSelected <= 2)
-        picture = m_bitmaps[m_trayIconSelected];
+        picture = m_bitmaps[m_trayIconSelected].Get();
     ::SendDlgItemMessageA(m_window, IDC_TRAY_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
 }
 
@@ -580,7 +579,7 @@ void CPwtEnvDlg::OnDestroy() {
     m_items.clear();
     m_items.shrink_to_fit();
     m_picker.DestroyImages();
-    if (!m_closingEarly && m_slot) RemoveInstance(m_slot, m_printer, m_port, m_userName, INSTANCE_KIND_PREFERENCES);
-    if (m_slot) ::CloseHandle(m_slot);
-    m_slot = nullptr;
+    if (!m_closingEarly && m_slot.IsValid())
+        RemoveInstance(m_slot.Get(), m_printer, m_port, m_userName, INSTANCE_KIND_PREFERENCES);
+    m_slot.Close();
 }

@@ -12,6 +12,7 @@
 #include "prefs/IconPicker.h"
 #include "prefs/NotifyList.h"
 #include "ui/Dialog.h"
+#include "ui/Gdi.h"
 
 // What the dialog asks of the running system, replaceable so that tests can play an
 // administrator or a terminal server.
@@ -81,8 +82,8 @@ private:
 
     std::vector<NotifyItem> m_items;
     char m_helpFile[260] = "";
-    HBITMAP m_bitmaps[4] = {};  // tray icons 0, 1, 2, then "no tray icon"
-    HANDLE m_slot = nullptr;
+    CBitmap m_bitmaps[4];  // tray icons 0, 1, 2, then "no tray icon"
+    CHandle m_slot;  // this dialog's record of the instance table
     HMODULE m_resourceModule = nullptr;
     int m_trayIconSelected = 0;
     CControlRelay m_AgentControlDll;
@@ -108,7 +109,7 @@ private:
     int m_serviceInitial = 0;
     char m_languageSection[260] = "";
     CPrefsSystem* m_system = nullptr;
-    HICON m_icons[2] = {};  // the tray group's and the sound switch's pictures
+    CIcon m_icons[2];  // the tray group's and the sound switch's pictures
 };
 
 // The communication library's two switches, through its environment class 101.

@@ -14,6 +14,7 @@
 #include "comm/StatusThread.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/InstanceRecord.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "foundation/Trace.h"
@@ -29,7 +30,6 @@
 #include "status/StatusObject.h"
 
 namespace {
-const int kInstanceKindWindow = 1;
 const BYTE kControlKind = 0x77;
 const DWORD kStopperTimeoutMs = 20000;
 // Ends the wait for a command's effect even when no status arrives in time (the polling
@@ -92,7 +92,7 @@ BOOL CPwtDialog::PreTranslateMessage(MSG* message) {
     return FALSE;
 }
 
-int CPwtDialog::NetworkFlag() const { return m_channel && m_channel->GetChannelNumber() == 4 ? 1 : 0; }
+int CPwtDialog::NetworkFlag() const { return m_channel && m_channel->GetChannelNumber() == KX_CHANNEL_NETWORK ? 1 : 0; }
 
 int CPwtDialog::GetStatusClass() const {
     if (!m_current) return 0;
@@ -120,7 +120,7 @@ BOOL CPwtDialog::OnInitDialog() {
 
     HWND live = nullptr;
     HANDLE table = nullptr;
-    RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, kInstanceKindWindow,
+    RegisterInstance(m_printer->printer, m_printer->port, m_printer->userName, m_printer->model, INSTANCE_KIND_STATUS,
                      m_window, &live, &table);
     m_table.Attach(table);
     m_monitor->ReleaseInitMutex();
@@ -211,17 +211,17 @@ void CPwtDialog::OnStatusArrival() {
     CStatusObject* status = m_thread->GetStatusObject(&error);
     if (!status) {
         trace.Write("New status is not found.\n");
-        if (m_controlState == 2) EndCommandWait(false);
-        m_controlState = 0;
+        if (m_controlState == CONTROL_WAITING) EndCommandWait(false);
+        m_controlState = CONTROL_IDLE;
         return;
     }
     if (!m_channel) {
         m_channel = m_thread->GetCommandChannel();
-        if (m_channel) m_channel->SetOption(3, m_window);
+        if (m_channel) m_channel->SetOption(KX_OPTION_NOTIFY_WINDOW, m_window);
     }
 
-    if (m_controlState == 1) {
-        m_controlState = 0;
+    if (m_controlState == CONTROL_PENDING) {
+        m_controlState = CONTROL_IDLE;
         if (status->StatusNumber() == m_pending.statusNumber && status->JobHostName() == m_pendingHost) {
             m_thread->ReleaseStatusObject(status);
             if (SendCmdAndDisplayDumSts(m_pending.code, m_pending.network, m_pending.byJob, m_pending.dummy) == 1 &&
@@ -230,7 +230,7 @@ void CPwtDialog::OnStatusArrival() {
             return;
         }
     }
-    if (m_controlState == 2) {
+    if (m_controlState == CONTROL_WAITING) {
         if (m_stopper.GetKind() == 0) EndCommandWait(false);
         else if (::GetTickCount() - m_commandTick >= kStopperTimeoutMs) EndCommandWait(true);
     }
@@ -239,9 +239,9 @@ void CPwtDialog::OnStatusArrival() {
     int cmp;
     if (!m_current) {
         cmp = 1;
-    } else if (m_controlState == 16) {
+    } else if (m_controlState == CONTROL_RESET_SENT) {
         cmp = 1;
-        m_controlState = 0;
+        m_controlState = CONTROL_IDLE;
     } else {
         cmp = status->Compare(m_current);
     }
@@ -257,7 +257,7 @@ void CPwtDialog::OnStatusArrival() {
                 SendControlCommand(m_channel->GetHandle(), static_cast<BYTE>(command), NetworkFlag(), 0, 0);
             if (stopperKind == 1) m_stopper.SetStopper(2, m_current);
             else if (stopperKind == 2) m_stopper.SetStopper(3, m_current);
-            if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & 0x40000))
+            if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & STATUS_FLAG_BUTTON_B))
                 SendControlCommand(m_channel->GetHandle(), 0, NetworkFlag(), 0, 0);
             CheckProtocolError();
         }
@@ -321,7 +321,7 @@ void CPwtDialog::TakeSnapshot(SReplySnapshot& out) {
 // leave everything as it is. Only what is counted per status still happens.
 bool CPwtDialog::IsRepeatedReply() {
     TakeSnapshot(m_newReply);
-    if (!m_repeatable || !m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return false;
+    if (!m_repeatable || !m_current || m_controlState != CONTROL_IDLE || m_stopper.GetKind() != 0) return false;
     if (GetDialogType() != m_repeatType || !m_newReply.SameAs(m_shownReply)) return false;
     // The once-a-day rule lets the same condition pop up again on another day.
     return StatusEnvironment().Today() == m_repeatDay;
@@ -341,12 +341,12 @@ void CPwtDialog::OnRepeatedReply() {
 
 void CPwtDialog::RememberReply(int popup, bool keep) {
     m_repeatable = false;
-    if (!m_current || m_controlState != 0 || m_stopper.GetKind() != 0) return;
+    if (!m_current || m_controlState != CONTROL_IDLE || m_stopper.GetKind() != 0) return;
     // Statuses that ask for something at every reply: an automatic command, the command
     // of a hidden monitor, a protocol error to report.
     int stopperKind = 0, code = 0;
     if (m_current->GetAutoCommand(&stopperKind) != 0 || stopperKind != 0) return;
-    if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & 0x40000)) return;
+    if (GetDialogType() == LAYOUT_HIDDEN && !popup && (m_current->GetButtonInfo(nullptr) & STATUS_FLAG_BUTTON_B)) return;
     if (m_current->GetProtocolError(&code)) return;
     if (m_notice && m_notice->SetCode(m_newReply.error)) return;
     std::swap(m_shownReply, m_newReply);
@@ -430,7 +430,7 @@ void CPwtDialog::EndDialog(int result) {
     m_view.Release();
     if (m_monitor) m_monitor->CleanUp(m_window);
     if (m_table.IsValid()) {
-        RemoveInstance(m_table.Get(), m_printer->printer, m_printer->port, m_printer->userName, kInstanceKindWindow);
+        RemoveInstance(m_table.Get(), m_printer->printer, m_printer->port, m_printer->userName, INSTANCE_KIND_STATUS);
         m_table.Close();
     }
     if (m_sound) m_sound->StopAll();
@@ -543,13 +543,13 @@ void CPwtDialog::OnControlButton(UINT id) {
         if (action.code == -1) {
             m_view.RestoreButtons(0);
         } else {
-            section.EnableButtonRole(3, TRUE);
-            m_controlState = 16;
+            section.EnableButtonRole(BUTTON_ROLE_CANCEL, TRUE);
+            m_controlState = CONTROL_RESET_SENT;
         }
         return;
     }
     if (action.pending) {
-        m_controlState = 1;
+        m_controlState = CONTROL_PENDING;
         m_pending = SPending{m_current->StatusNumber(), action.code, network, 1, action.dummyStatus};
         m_pendingHost = m_current->JobHostName();
         m_thread->ControlThread(THREAD_CMD_POLL_NOW);
@@ -562,7 +562,7 @@ void CPwtDialog::OnControlButton(UINT id) {
 }
 
 void CPwtDialog::BeginCommandWait() {
-    m_controlState = 2;
+    m_controlState = CONTROL_WAITING;
     m_commandTick = ::GetTickCount();
     if (m_window) ::SetTimer(m_window, kStopperTimer, kStopperTimeoutMs, nullptr);
 }
@@ -570,11 +570,11 @@ void CPwtDialog::BeginCommandWait() {
 void CPwtDialog::EndCommandWait(bool timedOut) {
     CTraceScope trace("CPwtDialog::EndCommandWait");
     if (m_window) ::KillTimer(m_window, kStopperTimer);
-    if (m_controlState != 2) return;
+    if (m_controlState != CONTROL_WAITING) return;
     trace.Write(timedOut ? "No effect of the command within the wait.\n" : "The command's wait is over.\n");
     ForgetReply();
     m_stopper.CancelStopper();
-    m_controlState = 0;
+    m_controlState = CONTROL_IDLE;
     // The buttons were disabled at the press; a status that did not change would never
     // give them back.
     m_view.StatusSection().RestoreButtons(0);
@@ -593,7 +593,7 @@ int CPwtDialog::SendCmdAndDisplayDumSts(int code, int network, int byJob, int du
     if (::PeekMessageA(&msg, m_window, WM_STT_GET_STATUS, WM_STT_GET_STATUS, PM_REMOVE))
         trace.Write("Remove status message.\n");
     m_stopper.SetStopper(1, m_current);
-    if (!m_current || (m_current->StatusFlags() & 0x00400000)) return 0;
+    if (!m_current || (m_current->StatusFlags() & STATUS_FLAG_NO_DUMMY)) return 0;
     CStatusInfo info;
     if (info.ChangeStatusInfo(m_current, dummyStatus)) {
         Refresh();

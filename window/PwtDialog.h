@@ -97,7 +97,14 @@ protected:
     CHandle m_table;  // this window's record of the instance table
     std::unique_ptr<CSoundPlayer> m_sound;
     std::unique_ptr<CStatusObject> m_prevSoundStatus;
-    int m_controlState = 0;
+    // Where a printer command of a control button stands.
+    enum {
+        CONTROL_IDLE = 0,
+        CONTROL_PENDING = 1,      // sent only if the next status is still the same
+        CONTROL_WAITING = 2,      // sent; the stopper waits for its effect
+        CONTROL_RESET_SENT = 16,  // a reset went out: the next status is taken as new
+    };
+    int m_controlState = CONTROL_IDLE;
     DWORD m_commandTick = 0;
     struct SPending {
         int statusNumber;

@@ -6,10 +6,12 @@
 #include "foundation/DpiScale.h"
 #include "foundation/Trace.h"
 #include "resources/pwtres.h"
+#include "ui/Gdi.h"
 #include "ui/Geometry.h"
 #include "ui/Subclass.h"
 #include "ui/TextFit.h"
 #include "ui/WindowDpi.h"
+#include "window/DialogRules.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
 
@@ -17,15 +19,6 @@ namespace {
 const int kStatusControls[] = {IDC_DETAIL_TEXT, IDC_STATUS_MESSAGE, IDC_PRINTER_PICTURE, IDC_STATUS_ICON,
                                IDC_TROUBLE_SHOOT_LABEL, IDC_TROUBLE_SHOOT_BTN, IDC_DETAIL_BTN, IDC_DIVIDER, IDOK};
 const int kHostControls[] = {IDC_HOST_LABEL, IDC_PRNCONTROL_BTN_C, IDC_PRNCONTROL_BTN_B, IDC_PRNCONTROL_BTN_A};
-
-int LogPixelsY(HWND window) {
-    int dpi = 96;
-    if (HDC dc = ::GetDC(window)) {
-        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(window, dc);
-    }
-    return dpi;
-}
 
 void SetText(HWND control, const char* text) { CViewSection::SetItemText(control, text); }
 }  // namespace
@@ -393,10 +386,10 @@ void CHostStatusSection::Update(const SViewStatus& status) {
 int CHostStatusSection::GetButtonRole(UINT id) const {
     HWND control = Item(static_cast<int>(id));
     if (!control) return 0;
-    if (control == m_buttonA) return 1;
-    if (control == m_buttonB) return 2;
-    if (control == m_buttonC) return m_nativeCancel ? 3 : 4;
-    return 0;
+    if (control == m_buttonA) return BUTTON_ROLE_A;
+    if (control == m_buttonB) return BUTTON_ROLE_B;
+    if (control == m_buttonC) return m_nativeCancel ? BUTTON_ROLE_CANCEL : BUTTON_ROLE_RESET;
+    return BUTTON_ROLE_NONE;
 }
 
 void CHostStatusSection::EnableButton(UINT id, BOOL flag) {
@@ -417,7 +410,10 @@ void CHostStatusSection::EnableButton(UINT id, BOOL flag) {
 }
 
 void CHostStatusSection::EnableButtonRole(int role, BOOL flag) {
-    HWND control = role == 1 ? m_buttonA : role == 2 ? m_buttonB : (role == 3 || role == 4) ? m_buttonC : nullptr;
+    HWND control = role == BUTTON_ROLE_A ? m_buttonA
+                   : role == BUTTON_ROLE_B ? m_buttonB
+                   : (role == BUTTON_ROLE_CANCEL || role == BUTTON_ROLE_RESET) ? m_buttonC
+                   : nullptr;
     unsigned bit = BitFor(control);
     if (control && (m_offered & bit)) EnableButton(static_cast<UINT>(::GetDlgCtrlID(control)), flag);
 }
