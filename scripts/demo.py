@@ -256,35 +256,32 @@ def more_dialogs(bindir, artifacts, install, ctl):
             mon.wait(timeout=30)
         except subprocess.TimeoutExpired:
             mon.terminate()
-    prefs = subprocess.Popen(["wine", install, "/E", "/P", PRINTER], stdin=subprocess.DEVNULL)
-    dialog = probe(bindir, "find", "--exe", "pwtmon.exe", "--title-contains", PRINTER, "--visible",
-                   "--timeout-ms", "30000")
-    time.sleep(2)
-    screenshot(artifacts, "preferences")
-    if dialog:
-        probe(bindir, "click", dialog[0], 2)
-    try:
-        prefs.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        prefs.terminate()
+    shoot_dialog(bindir, artifacts, "preferences", ["wine", install, "/E", "/P", PRINTER],
+                 ["--exe", "pwtmon.exe", "--title-contains", PRINTER], 2)
     # pwtorder takes its options from a file, which it deletes; it wants the name quoted,
     # and Wine keeps the quotes only of an argument with a blank.
     folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "demo options")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "order.txt"), "w", newline="\r\n") as f:
         f.write(f'/P "{PRINTER}"\n/M "{MODEL}"\n/CO\n')
-    order = subprocess.Popen(["wine", f"C:\\KARVO\\{MODEL}\\pwtorder.exe", "/F",
-                              "C:\\demo options\\order.txt"], stdin=subprocess.DEVNULL)
-    dialog = probe(bindir, "find", "--exe", "pwtorder.exe", "--visible", "--timeout-ms", "30000")
-    time.sleep(2)
-    screenshot(artifacts, "order")
-    if dialog:
-        probe(bindir, "click", dialog[0], 1)
-    try:
-        order.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        order.terminate()
+    shoot_dialog(bindir, artifacts, "order",
+                 ["wine", f"C:\\KARVO\\{MODEL}\\pwtorder.exe", "/F", "C:\\demo options\\order.txt"],
+                 ["--exe", "pwtorder.exe"], 1)
 
+
+def shoot_dialog(bindir, artifacts, name, command, find, button):
+    """Starts a program whose dialog is to be seen, takes its picture and closes it with
+    the button given."""
+    program = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+    dialog = probe(bindir, "find", *find, "--visible", "--timeout-ms", "30000")
+    time.sleep(2)
+    screenshot(artifacts, name)
+    if dialog:
+        probe(bindir, "click", dialog[0], button)
+    try:
+        program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        program.terminate()
 
 if __name__ == "__main__":
     sys.exit(main())
