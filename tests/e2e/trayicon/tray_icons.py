@@ -41,15 +41,24 @@ def wait_trace(t, pattern, timeout=20, after=0):
 
 
 def taskbar(t):
+    """The taskbar's rectangle, or None while it has no size yet: the virtual desktop
+    shows it only once an icon is added, and under load it is laid out a little later."""
     bars = t.probe.windows(cls="Shell_TrayWnd")
     if not bars:
         raise pwte2e.Failure("no taskbar in the virtual desktop")
-    return bars[0]["rect"]
+    for bar in bars:
+        left, top, right, bottom = bar["rect"]
+        if right > left and bottom > top:
+            return bar["rect"]
+    return None
 
 
 def mark_columns(t, name, state):
     """Screen x of the columns of the taskbar that hold pixels of the state's mark colour."""
-    left, top, right, bottom = taskbar(t)
+    bar = taskbar(t)
+    if bar is None:
+        return [], 0
+    left, top, right, bottom = bar
     path = t.screenshot(name)
     raw = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
                           "+repage", "rgb:-"], stdout=subprocess.PIPE, check=True, timeout=60).stdout
