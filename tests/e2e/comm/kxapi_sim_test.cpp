@@ -376,10 +376,9 @@ TEST(KxApiSim, SilentOrDroppingPrinterNeverHoldsACall) {
 
 // Calls waiting on a printer that stopped answering hold only that printer: the other's
 // status, device ID and channels go on meanwhile, and a close that meets the waiting
-// call does not pull the link from under it.
-TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCalls) {
-    CKxLibrary kx;
-    ASSERT_TRUE(kx.Ok());
+// call does not pull the link from under it. Kx is the library itself or the binding.
+template <typename Kx>
+void SilentPrinterHoldsOnlyItsOwnCalls(Kx& kx) {
     CSim silent, lively;
     ASSERT_TRUE(silent.Start(UniquePrinterName("silent"), "FS-1", false));
     ASSERT_TRUE(lively.Start(UniquePrinterName("lively"), "FS-1", false));
@@ -442,6 +441,44 @@ TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCalls) {
     EXPECT_EQ(r, 1);
     kx.Close(hl);
 }
+
+// The binding's calls, each through a client of its own as the polling threads have.
+class CBoundLibrary {
+public:
+    int Open(int kind, const char* name, unsigned channel) { return CKxApiClient().OpenChannel(kind, name, channel); }
+    int Close(int handle) { return CKxApiClient().CloseChannel(handle); }
+    int DeviceID(int kind, const char* name, char* buf, int* size) {
+        return CKxApiClient().GetDeviceID(kind, name, buf, size);
+    }
+    int Status(int handle, void* buf, int* size) { return CKxApiClient().GetStatus(handle, buf, size); }
+    std::vector<uint8_t> GetStatus(int handle, int* result) {
+        CKxApiClient client;
+        int size = 0;
+        *result = client.GetStatus(handle, nullptr, &size);
+        if (*result != KX_ERR_BUFFER_SMALL) return {};
+        std::vector<uint8_t> reply(static_cast<size_t>(size));
+        *result = client.GetStatus(handle, reply.data(), &size);
+        return reply;
+    }
+    bool Ok() const { return m_holder.IsUsable() == 1; }
+
+private:
+    CKxApiClient m_holder;  // keeps the library loaded between the calls
+};
+
+TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCalls) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    SilentPrinterHoldsOnlyItsOwnCalls(kx);
+}
+
+TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCallsThroughTheBinding) {
+    CBindingSetup setup;
+    CBoundLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    SilentPrinterHoldsOnlyItsOwnCalls(kx);
+}
+
 
 TEST(KxApiSim, RestartedSimulatorIsReachedByTheNextCall) {
     CKxLibrary kx;
