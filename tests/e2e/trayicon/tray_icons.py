@@ -169,6 +169,9 @@ def main():
         wait_trace(t, r'status "Tray Two" number=1000 state=ready')
         t.wait_until(lambda: len(icon_groups(mark_columns(t, "two", "ready")[0])) == 1, timeout=20,
                      what="the second printer's green mark")
+        # Both are watched by the one copy of the program.
+        copies = t.probe.processes(exe="pwttray.exe")
+        assert len(copies) == 1, copies
         mark = len(journal(t))
         preferences(t, "Tray Two", False)
         wait_trace(t, r'icon-remove "Tray Two" reason=', after=mark)
@@ -199,12 +202,17 @@ def main():
                      what="a grey mark")
         t.screenshot("lost-printer")
 
-        # /R removes one icon; the copy that was started hands it over and ends.
+        # /R removes one icon; the copy that was started hands it over and ends. The hanging
+        # printer's watcher ends within the library's call limit, and the other goes on.
         mark = len(journal(t))
         r = t.run(PWTTRAY, "/P", "Tray Two", "/M", MODEL, "/R", timeout=60)
         assert r.returncode == 0
         wait_trace(t, r'icon-remove "Tray Two" reason=removed', after=mark)
+        wait_trace(t, r'watch-end "Tray Two"', timeout=10, after=mark)
         assert t.probe.windows(cls="PWT3TrayIconWClass"), "the icon program ended with an icon left"
+        mark = len(journal(t))
+        one_sim.set(status=4011)
+        wait_trace(t, r'status "Tray One" number=\d+ state=error', timeout=10, after=mark)
 
         # The monitor's uninstall branch: every icon of the model goes and the program ends.
         mark = len(journal(t))
@@ -213,9 +221,7 @@ def main():
         wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
         wait_trace(t, r"trace \d+: exit", after=mark)
         tray.wait_gone(timeout=20)
-        # The program waits a few seconds for its watchers after its window is gone.
-        t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20,
-                     what="the icon program and its watchers ended")
+        t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20, what="the icon program ended")
         # Watching is reading: the printer no status window watched was never sent a command.
         assert not two_sim.commands(), two_sim.commands()
 
