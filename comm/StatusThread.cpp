@@ -281,6 +281,9 @@ int CStatusThread::SetStatusBuffer(unsigned channel, const uint8_t* reply, int s
     if (hasReply) copy.assign(reply, reply + size);
     CLock lock(m_lock);
     if (m_pendingCommand == THREAD_CMD_RESTART_WAIT) return 1;
+    if (m_quietRepeats && m_window && m_storedOption == option && m_lastError == code && m_storedChannel == channel &&
+        m_hasReply == hasReply && m_storedReply == copy)
+        return 1;
     m_storedChannel = channel;
     m_storedReply.swap(copy);
     m_hasReply = hasReply;
@@ -319,6 +322,11 @@ void CStatusThread::ReleaseStatusObject(CStatusObject* status) { delete status; 
 void CStatusThread::SetWindow(HWND window) {
     CLock lock(m_lock);
     m_window = window;
+}
+
+void CStatusThread::SetQuietRepeats(bool quiet) {
+    CLock lock(m_lock);
+    m_quietRepeats = quiet;
 }
 
 HWND CStatusThread::GetWindow() {

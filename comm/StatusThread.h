@@ -61,6 +61,10 @@ public:
     void ReleaseStatusObject(CStatusObject* status);
     void SetWindow(HWND window);
     HWND GetWindow();
+    // While set, a reply equal to the one stored (same channel, option, library code and
+    // bytes) is not announced to the window: a printer that does not change then wakes
+    // only this thread. The window sets it when a repeat would change nothing it does.
+    void SetQuietRepeats(bool quiet);
     CKxChannel* GetCommandChannel();
 
     // What is stored now (for the diagnostics and tests): the option code (0 for a
@@ -102,6 +106,7 @@ private:
     unsigned m_threadInfo = 0;     // (L)
     int m_pendingCommand = 0;      // (L)
     HWND m_window = nullptr;       // (L)
+    bool m_quietRepeats = false;   // (L)
     unsigned m_storedChannel = 0;  // (L)
     std::vector<uint8_t> m_storedReply;  // (L)
     bool m_hasReply = false;       // (L)

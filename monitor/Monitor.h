@@ -44,6 +44,13 @@ public:
 
     // 1 keep watching, 0 quit.
     int ChkKeepMonitor(int statusClass, int popupDue, int printingState, int sameStatus, HWND window);
+    // Whether ChkKeepMonitor, asked again about the same status, would give the same
+    // answer without asking the spooler: outside monitor mode, and while the job prints
+    // and has not been seen to complete. Otherwise every repeat must be checked.
+    bool RepeatNeedsNoCheck(int printingState) const {
+        return !m_monitorMode ||
+               ((printingState == MONITOR_PRINTING || printingState == MONITOR_SUSPENDED) && !m_printComplete);
+    }
     // 1 quit now, 0 go on. Counts only while the quit timer runs.
     int ChkTimeout(HWND window, int statusClass, int printingState);
     int ResumeMon(HWND window);

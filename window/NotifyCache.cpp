@@ -5,7 +5,28 @@
 CNotifyCache::CNotifyCache(IStatusEnvironment& source) : m_source(source) {}
 
 CNotifyCache::~CNotifyCache() {
+    // Waits for a callback under way: it must not meet a closed event or a freed object.
+    if (m_wait) ::UnregisterWaitEx(m_wait, INVALID_HANDLE_VALUE);
     if (m_key) ::RegCloseKey(m_key);
+}
+
+bool CNotifyCache::NotifyWindow(HWND window, UINT message) {
+    CLock lock(m_lock);
+    if (m_wait || !m_changed.IsValid()) return m_wait != nullptr;
+    m_notifyWindow = window;
+    m_notifyMessage = message;
+    // The event resets itself when this wait takes it, so the wait never fires twice for
+    // one change. The callback only posts: it may run in the waiting thread itself.
+    if (!::RegisterWaitForSingleObject(&m_wait, m_changed.Get(), &CNotifyCache::OnChanged, this, INFINITE,
+                                       WT_EXECUTEINWAITTHREAD))
+        m_wait = nullptr;
+    return m_wait != nullptr;
+}
+
+VOID CALLBACK CNotifyCache::OnChanged(PVOID self, BOOLEAN) {
+    CNotifyCache* cache = static_cast<CNotifyCache*>(self);
+    ::InterlockedExchange(&cache->m_signalled, 1);
+    if (cache->m_notifyWindow) ::PostMessageA(cache->m_notifyWindow, cache->m_notifyMessage, 0, 0);
 }
 
 bool CNotifyCache::Watch(const char* watchedKey) {
@@ -47,7 +68,9 @@ bool CNotifyCache::Refresh() {
     CLock lock(m_lock);
     bool changed = m_forget;
     m_forget = false;
-    if (m_key && ::WaitForSingleObject(m_changed.Get(), 0) == WAIT_OBJECT_0) {
+    const bool signalled = m_key && (m_wait ? ::InterlockedExchange(&m_signalled, 0) != 0
+                                            : ::WaitForSingleObject(m_changed.Get(), 0) == WAIT_OBJECT_0);
+    if (signalled) {
         changed = true;
         if (!Arm()) {
             // Without a watch nothing may be kept.

@@ -25,6 +25,10 @@ public:
     // was called; true then. One wait on an event: no registry access.
     bool Refresh();
     void Forget();
+    // From then on `message` is posted to `window` as soon as the watched key changes,
+    // from a wait of the system's thread pool: a window that no unchanged status wakes
+    // still hears of a change at once. Refresh then needs no wait of its own.
+    bool NotifyWindow(HWND window, UINT message);
 
     // Whether the printer's "Notify" subkey has an item set to once a day; kept as above.
     bool HasOnceADayItem(const char* settingsKey);
@@ -51,6 +55,7 @@ private:
         int sound;
         int mode;
     };
+    static VOID CALLBACK OnChanged(PVOID self, BOOLEAN timedOut);
     bool Arm();
     void Clear();
     bool Keeping() const { return m_key != nullptr; }
@@ -59,6 +64,10 @@ private:
     CCriticalSection m_lock;
     HKEY m_key = nullptr;
     CHandle m_changed;
+    HANDLE m_wait = nullptr;  // the pool's wait on m_changed, once NotifyWindow was called
+    HWND m_notifyWindow = nullptr;
+    UINT m_notifyMessage = 0;
+    volatile LONG m_signalled = 0;  // set by the pool's wait, taken by Refresh
     bool m_forget = false;
     std::map<int, SChoice> m_choices;
     bool m_haveDaily = false;

@@ -35,6 +35,17 @@ const DWORD kStopperTimeoutMs = 20000;
 // Ends the wait for a command's effect even when no status arrives in time (the polling
 // interval of a network printer is longer than the wait).
 const UINT_PTR kStopperTimer = 10;
+// Wakes a window whose unchanged statuses stay with the polling thread when the day
+// turns: the once-a-day rule may let a condition pop up again.
+const UINT_PTR kDayTimer = 11;
+
+// Milliseconds until a second past the next local midnight.
+UINT MsUntilTomorrow() {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    const UINT elapsed = ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
+    return 24u * 3600u * 1000u - elapsed + 1000u;
+}
 const char kProtocolKey[] = "software\\KARVO\\PWT3\\PWTData";
 
 const char* PrinterOrPort(const CPrinterInfo* info) { return info->printer[0] ? info->printer : info->port; }
@@ -165,6 +176,8 @@ BOOL CPwtDialog::OnInitDialog() {
     }
     m_view.ChangeDialogType(m_initialType);
     m_thread->SetWindow(m_window);
+    // A change of the notification settings must show even while no status wakes us.
+    m_notifyCache.NotifyWindow(m_window, WM_STT_GET_STATUS);
     OnStatusArrival();
     // The view gave the focus to the default button (a hidden window none at all). TRUE
     // would have the dialog manager move it to the first tab stop, the read-only detail
@@ -205,6 +218,7 @@ void CPwtDialog::OnStatusArrival() {
     }
     if (IsRepeatedReply()) {
         OnRepeatedReply();
+        if (!m_ended) UpdateQuietRepeats();
         return;
     }
     int error = 0;
@@ -305,6 +319,26 @@ void CPwtDialog::OnStatusArrival() {
     UpdateDialogType(keep);
     if (!m_ended) CheckAutoOrder(m_current, keep);
     if (!m_ended) RememberReply(popup, keep);
+    if (!m_ended) UpdateQuietRepeats();
+}
+
+void CPwtDialog::ForgetReply() {
+    m_repeatable = false;
+    UpdateQuietRepeats();
+}
+
+// An unchanged reply need not reach the window when handling it would do nothing: the
+// status shown stays, and the keep-monitor check would give the same answer without the
+// spooler. Anything that may change that (a button, a command, a hand-over, a new layout
+// or settings) forgets the reply first, and the next reply comes through.
+void CPwtDialog::UpdateQuietRepeats() {
+    const bool quiet = m_repeatable && !m_ended && m_thread && m_monitor && m_monitor->RepeatNeedsNoCheck(PrintingState());
+    if (quiet == m_quiet) return;
+    m_quiet = quiet;
+    if (m_thread) m_thread->SetQuietRepeats(quiet);
+    if (!m_window) return;
+    if (quiet) ::SetTimer(m_window, kDayTimer, MsUntilTomorrow(), nullptr);
+    else ::KillTimer(m_window, kDayTimer);
 }
 
 bool CPwtDialog::SReplySnapshot::SameAs(const SReplySnapshot& other) const {
@@ -746,12 +780,21 @@ INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             EndCommandWait(true);
             return 0;
         }
+        if (wParam == kDayTimer) {
+            // The next reply comes through, and the repeat check sees the new day.
+            ForgetReply();
+            return 0;
+        }
         CTraceScope trace("WM_TIMER");
         if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
             GetDialogType() == LAYOUT_HIDDEN)
             EndDialog(1);
         return 0;
     }
+    case WM_TIMECHANGE:
+        // The day may have turned without the day timer.
+        ForgetReply();
+        return 0;
     case WM_SHOWWINDOW:
         if (wParam) m_view.ResumeBlinking();
         return FALSE;

@@ -66,7 +66,9 @@ protected:
     bool IsRepeatedReply();
     void OnRepeatedReply();
     void RememberReply(int popup, bool keep);
-    void ForgetReply() { m_repeatable = false; }
+    void ForgetReply();
+    // Tells the polling thread whether an unchanged reply needs to reach this window.
+    void UpdateQuietRepeats();
     int GetStatusClass() const;
     int PrintingState() const;
     bool IsPopupDue() const;
@@ -144,4 +146,7 @@ protected:
     int m_repeatType = 0;
     DWORD m_repeatDay = 0;
     bool m_repeatKeep = false;
+    // The polling thread keeps unchanged replies to itself (and a timer wakes the window
+    // when the day turns, for the once-a-day rule).
+    bool m_quiet = false;
 };

@@ -147,6 +147,41 @@ TEST(StatusThreadSim, ProgressBitsMessagesAndStatusObject) {
     EXPECT_EQ(thread.Seen(), expected);
 }
 
+TEST(StatusThreadSim, QuietRepeatsAnnounceOnlyAChangedReply) {
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("quiet"), kModel, false));
+    CPrinterSetup setup(sim.printer, "1");
+    CTestWindow window;
+    CStatusThread thread;
+    thread.SetWindow(window.hwnd);
+    ASSERT_EQ(thread.Initialize(&setup.info), 1);
+    ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 2, 10000)) << "every reply is announced by default";
+    ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 1, 3000)) << "an unchanged one as well";
+
+    thread.SetQuietRepeats(true);
+    window.Wait(WM_STT_GET_STATUS, 1, 1500);  // a reply fetched before the switch
+    EXPECT_FALSE(window.Wait(WM_STT_GET_STATUS, 1, 3500)) << "three polls of an unchanged printer";
+    ASSERT_EQ(sim.Control("set toner=20"), "ok\n");
+    ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 1, 5000)) << "a changed reply";
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(thread.GetStoredStatus(nullptr, nullptr, nullptr, &reply), 1);
+    EXPECT_FALSE(window.Wait(WM_STT_GET_STATUS, 1, 2500)) << "and then quiet again";
+
+    // A printer that stops answering is a change; the same failure again is not.
+    ASSERT_EQ(sim.Control("fault drop"), "ok\n");
+    int option = 0;
+    for (int i = 0; i < 10 && option == 0; ++i) {
+        window.Wait(WM_STT_GET_STATUS, 1, 3000);
+        thread.GetStoredStatus(&option, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(option, OPTION_COMM_FAILURE);
+    EXPECT_FALSE(window.Wait(WM_STT_GET_STATUS, 1, 3500));
+
+    thread.SetQuietRepeats(false);
+    EXPECT_TRUE(window.Wait(WM_STT_GET_STATUS, 2, 6000)) << "every reply again";
+    thread.StopThread(1);
+}
+
 TEST(StatusThreadSim, AnotherModelGivesOption40AtEveryInterval) {
     CSim sim;
     ASSERT_TRUE(sim.Start(UniquePrinterName("model"), kModel, false));

@@ -3,6 +3,7 @@ one-second polling interval, the status window of pwtmon watching it, the trace 
 relyhost, which plays other processes."""
 
 import os
+import re
 
 import pwte2e
 
@@ -53,8 +54,8 @@ class Watched:
         return self.t.read_text(TRACE_FILE) or ""
 
     def polls(self):
-        """Statuses the window has been handed so far, as the trace log tells."""
-        return self.trace().count("WM_STT_GET_STATUS")
+        """Statuses fetched from the printer so far, as the polling thread's trace tells."""
+        return len(re.findall(r"CStatusThread::GetStatus\r?$", self.trace(), re.M))
 
     def close(self, within=10):
         self.win.close()

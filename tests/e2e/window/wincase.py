@@ -14,6 +14,8 @@ IDC_SRVERR = 91
 QRL_TARGET = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
 TRACE_KEY = "HKLM\\Software\\Karvo\\PWT3"
 TRACE_FILE = "C:\\PWT3.LOG"
+# A line of the trace log for each status the polling thread fetches.
+POLL_MARK = re.compile(r"CStatusThread::GetStatus\r?$", re.M)
 
 
 class Printer:
@@ -50,8 +52,12 @@ class Printer:
     def count(self, text):
         return self.trace().count(text)
 
+    def polls(self):
+        """Statuses fetched from the printer so far (the polling thread's trace). The window
+        itself hears only of the ones that may change what it does."""
+        return len(POLL_MARK.findall(self.trace()))
+
     def wait_polls(self, n, timeout=30):
-        """Waits until the window has handled n more statuses (seen in the trace log)."""
-        start = self.count("WM_STT_GET_STATUS")
-        self.t.wait_until(lambda: self.count("WM_STT_GET_STATUS") >= start + n, timeout=timeout,
-                          what="%d more statuses handled" % n)
+        """Waits until the printer has been polled n more times (seen in the trace log)."""
+        start = self.polls()
+        self.t.wait_until(lambda: self.polls() >= start + n, timeout=timeout, what="%d more polls" % n)

@@ -86,6 +86,47 @@ TEST_F(NotifyCacheTest, AskedOnceUntilAWriteUnderTheWatchedKey) {
     EXPECT_EQ(source.asked, 5);
 }
 
+// Pumps the thread's queue until `message` comes for `window` or the time is up.
+bool WaitForPosted(HWND window, UINT message, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    do {
+        MSG m;
+        while (::PeekMessageA(&m, window, 0, 0, PM_REMOVE))
+            if (m.message == message) return true;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    } while (::GetTickCount() - start < ms);
+    return false;
+}
+
+TEST_F(NotifyCacheTest, AWindowIsToldOfEachChangeWithoutAsking) {
+    const UINT kChanged = WM_APP + 7;
+    HWND window = ::CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    {
+        CCountingSource source;
+        CNotifyCache cache(source);
+        ASSERT_TRUE(cache.Watch(root.c_str()));
+        ASSERT_TRUE(cache.NotifyWindow(window, kChanged));
+        EXPECT_EQ(Mode(cache, 7), 1);
+        EXPECT_FALSE(WaitForPosted(window, kChanged, 300)) << "nothing written yet";
+        EXPECT_FALSE(cache.Refresh());
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            source.choice = round;
+            CRegistryKey key;
+            ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, (root + "\\P0\\Notify").c_str(), false, KEY_ALL_ACCESS));
+            ASSERT_TRUE(key.SetNumber("007", round));
+            ASSERT_TRUE(WaitForPosted(window, kChanged, 5000));
+            EXPECT_TRUE(cache.Refresh());
+            EXPECT_EQ(Mode(cache, 7), round);
+            EXPECT_FALSE(cache.Refresh());
+        }
+        EXPECT_EQ(source.asked, 3);
+    }
+    ::DestroyWindow(window);
+}
+
 TEST_F(NotifyCacheTest, ForgetAndAMissingKeyKeepNothing) {
     CCountingSource source;
     CNotifyCache cache(source);
