@@ -35,6 +35,9 @@ bool CTrayWatcher::Start(HWND window, TrayReport* failure) {
         // The library is loaded for the first printer from its driver's path.
         CPrinterInfoScope scope(&m_info);
         m_thread->SetWindow(window);
+        // The same reply makes the same icon (Read compares what it was built from), so an
+        // unchanged printer need not wake this program's thread at every poll.
+        m_thread->SetQuietRepeats(true);
         if (m_thread->Initialize(&m_info)) return true;
     }
     m_thread.reset();
