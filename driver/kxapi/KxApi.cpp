@@ -27,7 +27,8 @@
 
 namespace {
 
-const int kMaxChannels = 32;
+// One process may watch every printer of the session, with two channels each.
+const int kMaxChannels = 1024;
 
 // A short lock for the channel table, the init count and the Winsock flag. No call waits
 // on the network while holding it: each channel's link has a lock of its own, so a

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comm/StatusThread.h"
 #include "driver/trayicon/TrayImage.h"
 #include "driver/trayicon/TrayJournal.h"
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayText.h"
-#include "comm/StatusThread.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/InstanceRecord.h"
@@ -24,7 +24,7 @@ namespace {
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;
 const UINT_PTR kRescanTimer = 1;
-#define TRAY_SINK_CLASS "PWT3TrayPrinterWClass"
+const char kSinkClass[] = "PWT3TrayPrinterWClass";
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
 enum { CMD_SHOW = 100, CMD_PREFS, CMD_ORDER, CMD_EXIT };
@@ -127,7 +127,7 @@ int CTrayApp::Run(const TrayRequest& first) {
     WNDCLASSA sink = {};
     sink.lpfnWndProc = SinkProc;
     sink.hInstance = wc.hInstance;
-    sink.lpszClassName = TRAY_SINK_CLASS;
+    sink.lpszClassName = kSinkClass;
     if (!::RegisterClassA(&sink)) return 1;
     // A hidden top-level window, not a message-only one: only top-level windows hear the
     // shell's TaskbarCreated broadcast.
@@ -404,7 +404,7 @@ void CTrayApp::RestartWatchers() {
 bool CTrayApp::StartWatcher(CWatchedPrinter& p) {
     if (!p.sink) {
         // Message-only: it hears nothing but what the printer's thread posts.
-        p.sink = ::CreateWindowExA(0, TRAY_SINK_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        p.sink = ::CreateWindowExA(0, kSinkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    ::GetModuleHandleA(nullptr), this);
     }
     TrayReport failure;

@@ -480,6 +480,22 @@ TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCallsThroughTheBinding) {
 }
 
 
+// The status icon program holds two channels for every printer of the session.
+TEST(KxApiSim, OneProcessHoldsTheChannelsOfManyPrinters) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("many"), "FS-1", false));
+    std::vector<int> handles;
+    for (int i = 0; i < 120; ++i) handles.push_back(kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS));
+    for (int h : handles) EXPECT_GT(h, 0);
+    int r = 0;
+    kx.GetStatus(handles.back(), &r);
+    EXPECT_EQ(r, 1);
+    for (int h : handles)
+        if (h > 0) EXPECT_EQ(kx.Close(h), 0);
+}
+
 TEST(KxApiSim, RestartedSimulatorIsReachedByTheNextCall) {
     CKxLibrary kx;
     ASSERT_TRUE(kx.Ok());

@@ -14,6 +14,7 @@ import time
 import pwte2e
 
 MODEL = "TRAY"
+OTHER_MODEL = "TRAYB"
 INSTALL = "C:\\KARVO\\%s" % MODEL
 PWTMON = INSTALL + "\\pwtmon.exe"
 PWTTRAY = INSTALL + "\\pwttray.exe"
@@ -102,6 +103,21 @@ def option_file(t, *lines):
     with open(os.path.join(folder, "options.txt"), "wb") as f:
         f.write("".join(l + "\r\n" for l in lines).encode("cp1252"))
     return ["/F", "C:\\tray options\\options.txt"]
+
+
+def library_folders(t):
+    """The folders of every KXAPI.DLL the icon program has mapped, lower case."""
+    folders = set()
+    for pid in t.unix_pids("pwttray.exe"):
+        try:
+            with open("/proc/%d/maps" % pid) as f:
+                for line in f:
+                    path = line.split(None, 5)[-1].strip().lower()
+                    if path.endswith("/kxapi.dll"):
+                        folders.add(os.path.basename(os.path.dirname(path)))
+        except OSError:
+            pass
+    return folders
 
 
 def settings_key(t, printer):
@@ -214,11 +230,34 @@ def main():
         one_sim.set(status=4011)
         wait_trace(t, r'status "Tray One" number=\d+ state=error', timeout=10, after=mark)
 
-        # The monitor's uninstall branch: every icon of the model goes and the program ends.
+        # A printer of another model beside it. The library was loaded from the first
+        # printer's driver; once that driver's uninstall took its icons, the library is
+        # that of a driver still there, and the other model's icon goes on.
+        other_sim = t.start_simulator(OTHER_MODEL, label="sim-other")
+        other_sim.set(status=1000, toner=80)
+        t.install(OTHER_MODEL, "Tray Three", "BARS3:", simulator=other_sim, local_timer=INTERVAL)
+        mark = len(journal(t))
+        other_key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget\\P0000000000000903"
+        t.reg_set(other_key, "Name", "Tray Three")
+        t.reg_set(other_key, "TrayIconEnable", 1)
+        wait_trace(t, r'status "Tray Three" number=1000 state=ready', timeout=30, after=mark)
+        assert library_folders(t) == {MODEL.lower()}, library_folders(t)
+
+        # The monitor's uninstall branch: every icon of the model goes, the other stays.
         mark = len(journal(t))
         tray = t.probe.find(cls="PWT3TrayIconWClass", timeout=5)
         t.run(PWTMON, *option_file(t, '/M "%s"' % MODEL, "/U"), timeout=90)
         wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
+        wait_trace(t, r'watch-start "Tray Three"', after=mark)
+        assert library_folders(t) == {OTHER_MODEL.lower()}, library_folders(t)
+        mark = len(journal(t))
+        other_sim.set(status=4011)
+        wait_trace(t, r'status "Tray Three" number=\d+ state=error', timeout=10, after=mark)
+
+        # Its own uninstall: the last icon goes and the program ends.
+        r = t.run(PWTTRAY, "/M", OTHER_MODEL, "/R", timeout=60)
+        assert r.returncode == 0
+        wait_trace(t, r'icon-remove "Tray Three" reason=uninstall', after=mark)
         wait_trace(t, r"trace \d+: exit", after=mark)
         tray.wait_gone(timeout=20)
         t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20, what="the icon program ended")
