@@ -28,6 +28,8 @@ bool CTrayWatcher::Setup(const std::string& printer) {
 }
 
 bool CTrayWatcher::Start(HWND window, TrayReport* failure) {
+    // Started again, the icon keeps what it shows until the printer answers.
+    m_restarted = m_hasReported;
     // The program's texts stay its own: several printers' modules are loaded side by side.
     m_info.LoadResourceModule(false);
     m_thread.reset(new (std::nothrow) CStatusThread());
@@ -77,6 +79,11 @@ bool CTrayWatcher::Read(TrayReport* out) {
     if (!status) return false;
     TrayReport r;
     r.number = status->StatusNumber();
+    if (r.number == OPTION_NO_STATUS && m_restarted) {
+        m_thread->ReleaseStatusObject(status);
+        return false;
+    }
+    m_restarted = false;
     r.state = TrayStateOf(r.number, status->GetSeverity());
     char text[2048] = "";
     status->GetMessage(m_info.resourceModule, text, sizeof text);

@@ -66,4 +66,5 @@ private:
     Stored m_last;
     TrayReport m_reported;
     bool m_hasReported = false;
+    bool m_restarted = false;
 };

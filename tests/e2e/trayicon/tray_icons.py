@@ -250,12 +250,14 @@ def main():
         wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
         wait_trace(t, r'watch-start "Tray Three"', after=mark)
         assert library_folders(t) == {OTHER_MODEL.lower()}, library_folders(t)
+        # Its icon went on showing what it showed while its polling started again.
+        assert not re.search(r'status "Tray Three" number=10 ', journal(t)[mark:]), journal(t)[mark:]
         mark = len(journal(t))
         other_sim.set(status=4011)
         wait_trace(t, r'status "Tray Three" number=\d+ state=error', timeout=10, after=mark)
 
         # Its own uninstall: the last icon goes and the program ends.
-        r = t.run(PWTTRAY, "/M", OTHER_MODEL, "/R", timeout=60)
+        r = t.run(PWTTRAY, *option_file(t, '/M "%s"' % OTHER_MODEL, "/U"), "/R", timeout=60)
         assert r.returncode == 0
         wait_trace(t, r'icon-remove "Tray Three" reason=uninstall', after=mark)
         wait_trace(t, r"trace \d+: exit", after=mark)
