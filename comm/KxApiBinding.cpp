@@ -143,6 +143,12 @@ int CKxApiBase::CachedChannelList(int kind, const char* name, std::vector<uint8_
     return found->second.count;
 }
 
+void CKxApiBase::ForgetChannelList(int kind, const char* name) {
+    if (!name) return;
+    CLock state(g_stateLock);
+    m_channelLists.erase(CacheKey(kind, name));
+}
+
 int CKxApiBase::KXGetAvailableChannel(int kind, const char* name) {
     CTraceScope trace("CKxApiBase::KXGetAvailableChannel");
     if (!name) return 0;

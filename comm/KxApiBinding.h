@@ -28,6 +28,9 @@ public:
     int KXGetAvailableChannel(int kind, const char* name);
     // A copy of the list cached for the name: its channel count, 0 when none is cached.
     int CachedChannelList(int kind, const char* name, std::vector<uint8_t>& out) const;
+    // The next ask for the name's list goes to the printer: one that starts being watched
+    // again in a long-running process may have been set up anew meanwhile.
+    void ForgetChannelList(int kind, const char* name);
 
     // Keeps the library from being loaded while the driver's setup checks the system:
     // 1 when its window is absent, 0 after `passes` waits of `waitMs` while it stays.

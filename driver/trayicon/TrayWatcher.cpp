@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "comm/KxApiBinding.h"
 #include "comm/StatusThread.h"
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayText.h"
@@ -32,6 +33,9 @@ bool CTrayWatcher::Start(HWND window, TrayReport* failure) {
     m_restarted = m_hasReported;
     // The program's texts stay its own: several printers' modules are loaded side by side.
     m_info.LoadResourceModule(false);
+    // A printer watched again is asked for its channels afresh: it may have been set up
+    // anew since, while the library stayed loaded for the others.
+    KxApi().ForgetChannelList(KX_KIND_PRINTER, m_info.printer);
     m_thread.reset(new (std::nothrow) CStatusThread());
     if (m_thread) {
         // The library is loaded for the first printer from its driver's path.

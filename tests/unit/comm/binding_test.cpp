@@ -85,6 +85,11 @@ TEST_F(BindingTest, CachedChannelListMakesNoSecondLibraryCall) {
         EXPECT_EQ(ReadLe32(cached.data()), static_cast<uint32_t>(KX_CHANNEL_STATUS));
         EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "Q"), 1);
         EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 6);
+        KxApi().ForgetChannelList(KX_KIND_PRINTER, "Q");
+        EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "Q"), 1);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 8) << "a forgotten list is asked for again";
+        EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "P"), 1);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 8) << "only that printer's";
     }
     EXPECT_EQ(m_state->calls[FAKE_RELEASE], 1);
     std::vector<uint8_t> cached;
