@@ -223,8 +223,10 @@ def main():
         mark = len(journal(t))
         r = t.run(PWTTRAY, "/P", "Tray Two", "/M", MODEL, "/R", timeout=60)
         assert r.returncode == 0
-        wait_trace(t, r'icon-remove "Tray Two" reason=removed', after=mark)
-        wait_trace(t, r'watch-end "Tray Two"', timeout=10, after=mark)
+        asked = int(wait_trace(t, r'trace (\d+): icon-remove "Tray Two" reason=removed', after=mark).group(1))
+        ended = int(wait_trace(t, r'trace (\d+): watch-end "Tray Two"', timeout=10, after=mark).group(1))
+        # The journal's ticks are milliseconds; a call waits at most 2 s.
+        assert ended - asked <= 4000, "the hanging printer's polling took %d ms to end" % (ended - asked)
         assert t.probe.windows(cls="PWT3TrayIconWClass"), "the icon program ended with an icon left"
         mark = len(journal(t))
         one_sim.set(status=4011)
