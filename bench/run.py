@@ -556,33 +556,21 @@ class Bench:
             self.printer("Bench Poller")
 
     def tray_pids(self):
-        """Unix pids of the icon program and its watchers in the bench's prefix."""
-        prefix = ("WINEPREFIX=" + self.t.prefix).encode()
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    if b"pwttray.exe" not in f.read().lower():
-                        continue
-                # Other tests on the machine run the program too, in prefixes of their own.
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if prefix not in f.read().split(b"\0"):
-                        continue
-                pids.append(int(entry))
-            except OSError:
-                pass
-        return pids
+        """Unix pids of the icon program in the bench's prefix: one, which watches every
+        printer on a thread of its own."""
+        return self.t.unix_pids("pwttray.exe")
 
-    def _same_pids_for(self, seconds):
-        first = sorted(self.tray_pids())
-        time.sleep(seconds)
-        return sorted(self.tray_pids()) == first
+    @staticmethod
+    def tray_watching(journal):
+        """The printers whose polling thread the journal shows running."""
+        watching = set()
+        for verb, name in re.findall(r'watch-(start|end) "([^"]+)"', journal):
+            (watching.add if verb == "start" else watching.discard)(name)
+        return watching
 
     def tray(self):
         """CPU per watched printer beside bench_poller, then 1, 10 and 50 printers: CPU per
-        printer, the worst lateness of a poll and the memory of all the processes."""
+        printer, the worst lateness of a poll and the memory of the program."""
         seconds = self.args.scale_seconds
         journal = lambda: self.t.read_text(TRAY_JOURNAL) or ""
         cpu = {n: [] for n in TRAY_COUNTS}
@@ -604,12 +592,8 @@ class Bench:
                     self.t.reg_set(key, "TrayIconEnable", 1 if k <= n else 0)
                 self.t.wait_until(lambda: len(set(re.findall(r'status "(Bench Tray \d+)" number=1000',
                                                               journal()))) >= n and
-                                  len(self.tray_pids()) == n + 1, timeout=180, interval=1,
-                                  what="%d printers watched" % n)
-                # Watchers of printers switched off end one after another: measure once the
-                # set of processes holds still.
-                self.t.wait_until(lambda: self._same_pids_for(2.0), timeout=120, interval=0.1,
-                                  what="the icon program's processes settled")
+                                  len(self.tray_watching(journal())) == n and len(self.tray_pids()) == 1,
+                                  timeout=180, interval=1, what="%d printers watched by one process" % n)
                 time.sleep(self.args.settle)
                 side = self.t.start("bench_poller.exe", "Bench Poller", "1") if n == 1 else None
                 if side:
@@ -650,11 +634,11 @@ class Bench:
                 print("    %2d printers: %.0f ms CPU per printer in %d s, %.1f MB (%.1f MB proportional), "
                       "worst lateness %.0f ms%s" % (n, cpu[n][-1], seconds, mem[n][-1], pss[n][-1], late[n][-1],
                     (", poller %.0f ms" % poller[-1]) if side else ""), flush=True)
-            # Every icon switched off: the program ends by itself, its watchers with it.
+            # Every icon switched off: the program ends by itself.
             for key, _ in self.tray_relays.values():
                 self.t.reg_set(key, "TrayIconEnable", 0)
             proc.wait(timeout=60)
-            self.t.wait_until(lambda: not self.tray_pids(), timeout=30, what="the watchers gone")
+            self.t.wait_until(lambda: not self.tray_pids(), timeout=30, what="the icon program gone")
         unit = "ms CPU/%ds" % seconds
         self.row("tray idle CPU per printer", cpu[1], poller, unit, 1.2, "bash scripts/bench.sh --only tray")
         for n in TRAY_COUNTS[1:]:
@@ -665,7 +649,7 @@ class Bench:
                      "bash scripts/bench.sh --only tray", ratio=statistics.median(late[n]) / 1000.0,
                      note="lateness over a 1 s interval")
             self.row("tray memory, %d printers" % n, mem[n], mem[1], "MB", None, "bash scripts/bench.sh --only tray",
-                     note="peak resident sets, summed")
+                     note="peak resident set")
             self.row("tray proportional memory, %d printers" % n, pss[n], pss[1], "MB", None,
                      "bash scripts/bench.sh --only tray")
 

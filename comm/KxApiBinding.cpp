@@ -11,8 +11,10 @@
 
 namespace {
 
-// Both are built before main() and destroyed after it, the lock last.
-CCriticalSection g_kxLock;
+// The call lock needs no construction; the state lock is built before main() and
+// destroyed after the binding, which is declared after it.
+SRWLOCK g_kxLock = SRWLOCK_INIT;
+CCriticalSection g_stateLock;
 CKxApiBase g_kxApi;
 
 const char* const kEntryNames[14] = {
@@ -22,16 +24,48 @@ const char* const kEntryNames[14] = {
 };
 static_assert(sizeof(CKxApiBase::Entries) == sizeof(void*) * 14, "one pointer per export");
 
+// The call lock taken alone: waits for the calls in progress, each bounded by the
+// library's own time limit.
+class CKxApiExclusive {
+public:
+    CKxApiExclusive() { ::AcquireSRWLockExclusive(&g_kxLock); }
+    ~CKxApiExclusive() { ::ReleaseSRWLockExclusive(&g_kxLock); }
+    CKxApiExclusive(const CKxApiExclusive&) = delete;
+    CKxApiExclusive& operator=(const CKxApiExclusive&) = delete;
+};
+
+std::string CacheKey(int kind, const char* name) { return std::to_string(kind) + "|" + name; }
+
 }  // namespace
 
 CKxApiBase& KxApi() { return g_kxApi; }
 
-void CKxApiBase::Lock() { g_kxLock.Enter(); }
-void CKxApiBase::Unlock() { g_kxLock.Leave(); }
+void CKxApiBase::Lock() { ::AcquireSRWLockShared(&g_kxLock); }
+void CKxApiBase::Unlock() { ::ReleaseSRWLockShared(&g_kxLock); }
 
 CKxApiBase::CKxApiBase() = default;
 
-CKxApiBase::~CKxApiBase() { Release(); }
+CKxApiBase::~CKxApiBase() { Release(false); }
+
+int CKxApiBase::IsReady() const {
+    CLock lock(g_stateLock);
+    return m_ready;
+}
+
+int CKxApiBase::InitResult() const {
+    CLock lock(g_stateLock);
+    return m_initResult;
+}
+
+int CKxApiBase::UserCount() const {
+    CLock lock(g_stateLock);
+    return m_users;
+}
+
+bool CKxApiBase::IsLoaded() const {
+    CKxApiLock lock;
+    return m_library != nullptr;
+}
 
 int CKxApiBase::WaitForInstall(int passes, DWORD waitMs) {
     CTraceScope trace("CKxApiBase::WaitForInstall");
@@ -50,11 +84,19 @@ int CKxApiBase::WaitForInstall(int passes, DWORD waitMs) {
 
 int CKxApiBase::Initialize() {
     CTraceScope trace("CKxApiBase::Initialize");
+    // The driver's setup may be checking the system: its wait holds no lock.
+    bool loaded;
+    {
+        CKxApiLock lock;
+        loaded = m_library != nullptr;
+    }
+    if (!loaded && !WaitForInstall()) {
+        CLock state(g_stateLock);
+        m_ready = 0;
+        return 0;
+    }
+    CKxApiExclusive exclusive;
     if (!m_library) {
-        if (!WaitForInstall()) {
-            m_ready = 0;
-            return 0;
-        }
         char path[PWT_PATH] = "";
         const CPrinterInfo* info = GetPrinterInfo();
         if (info && info->driver[0]) {
@@ -70,6 +112,7 @@ int CKxApiBase::Initialize() {
         if (!m_library) m_library = ::LoadLibraryA("KXAPI.DLL");
         trace.Write("KXAPILoad : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_library)));
     }
+    CLock state(g_stateLock);
     if (m_initResult >= 0) return m_ready;
     if (!m_library) return m_ready;
 
@@ -84,27 +127,39 @@ int CKxApiBase::Initialize() {
     m_api = api;
 
     trace.Write("Before KXInitialize : %d\n", m_initResult);
-    {
-        CKxApiLock lock;
-        m_initResult = m_api.KXInitialize();
-    }
+    m_initResult = m_api.KXInitialize();
     if (m_initResult == 0) m_ready = 1;
     trace.Write("KXInitialize : %d\n", m_initResult);
     return m_ready;
 }
 
-void CKxApiBase::DropCache() {
-    m_channelList.clear();
-    m_channelCount = -1;
+int CKxApiBase::CachedChannelList(int kind, const char* name, std::vector<uint8_t>& out) const {
+    out.clear();
+    if (!name) return 0;
+    CLock state(g_stateLock);
+    const auto found = m_channelLists.find(CacheKey(kind, name));
+    if (found == m_channelLists.end()) return 0;
+    out = found->second.entries;
+    return found->second.count;
+}
+
+void CKxApiBase::ForgetChannelList(int kind, const char* name) {
+    if (!name) return;
+    CLock state(g_stateLock);
+    m_channelLists.erase(CacheKey(kind, name));
 }
 
 int CKxApiBase::KXGetAvailableChannel(int kind, const char* name) {
     CTraceScope trace("CKxApiBase::KXGetAvailableChannel");
     if (!name) return 0;
+    const std::string cacheKey = CacheKey(kind, name);
+    {
+        CLock state(g_stateLock);
+        const auto found = m_channelLists.find(cacheKey);
+        if (found != m_channelLists.end()) return found->second.count;
+    }
     CKxApiLock lock;
-    if (m_channelCount > 0 && !m_channelList.empty()) return m_channelCount;
-    DropCache();
-    if (!m_api.KXGetAvailableChannel) return m_initResult;
+    if (!m_api.KXGetAvailableChannel) return InitResult();
 
     int size = 0;
     int r = m_api.KXGetAvailableChannel(kind, name, nullptr, &size);
@@ -112,19 +167,20 @@ int CKxApiBase::KXGetAvailableChannel(int kind, const char* name) {
     if (r != KX_ERR_BUFFER_SMALL) return r < 0 ? r : -1;
     if (size < 0 || size > (1 << 20)) return -1;
 
-    std::vector<uint8_t> list;
+    CachedList list;
     try {
-        list.assign(static_cast<size_t>(size) + 1, 0);
+        list.entries.assign(static_cast<size_t>(size) + 1, 0);
     } catch (...) {
         return -1;
     }
     int got = size;
-    r = m_api.KXGetAvailableChannel(kind, name, list.data(), &got);
+    r = m_api.KXGetAvailableChannel(kind, name, list.entries.data(), &got);
     trace.Write("KXGetAvailableChannel(data) : %d\n", r);
     // The count may never claim more entries than the bytes that came.
     if (r > 0 && static_cast<long long>(r) * 8 <= size) {
-        m_channelList.swap(list);
-        m_channelCount = r;
+        list.count = r;
+        CLock state(g_stateLock);
+        m_channelLists[cacheKey] = std::move(list);
         return r;
     }
     if (r > 0) return -1;
@@ -132,25 +188,26 @@ int CKxApiBase::KXGetAvailableChannel(int kind, const char* name) {
 }
 
 void CKxApiBase::AddUser() {
-    CKxApiLock lock;
+    CLock state(g_stateLock);
     ++m_users;
 }
 
 void CKxApiBase::RemoveUser() {
     {
-        CKxApiLock lock;
+        CLock state(g_stateLock);
         if (m_users > 0) --m_users;
+        if (m_users > 0) return;
     }
-    ReleaseIfIdle();
+    Release(true);
 }
 
-void CKxApiBase::ReleaseIfIdle() {
-    if (m_users == 0) Release();
-}
-
-void CKxApiBase::Release() {
-    CKxApiLock lock;
-    DropCache();
+void CKxApiBase::Release(bool onlyIfIdle) {
+    CKxApiExclusive exclusive;
+    // Counted again under both locks: a user that came meanwhile keeps the library, and
+    // one that comes now finds it not ready and loads it again.
+    CLock state(g_stateLock);
+    if (onlyIfIdle && m_users > 0) return;
+    m_channelLists.clear();
     if (m_initResult >= 0 && m_api.KXRelease && m_api.KXRelease() >= 0) m_initResult = KX_NOT_INITIALIZED;
     if (m_library) {
         ::FreeLibrary(m_library);
@@ -174,8 +231,9 @@ template <typename F, typename... A>
 int CKxApiClient::Call(F CKxApiBase::Entries::*entry, A... args) {
     CKxApiLock lock;
     const F fn = m_base->Api().*entry;
-    m_lastResult = (fn && m_base->IsReady()) ? fn(args...) : m_base->InitResult();
-    return m_lastResult;
+    const int result = (fn && m_base->IsReady()) ? fn(args...) : m_base->InitResult();
+    m_lastResult = result;
+    return result;
 }
 
 int CKxApiClient::GetDeviceID(int kind, const char* name, char* buf, int* size) {

@@ -1,11 +1,14 @@
 // The process-wide binding to the communication library KXAPI.DLL (CKxApiBase) and its
 // users (CKxApiClient). The library is loaded when the first user finds the binding not
-// ready and released when the last user goes; every call into it runs under one
-// process-wide lock, so the polling thread and the window thread never meet inside it.
+// ready and released when the last user goes. Calls into it run side by side (the
+// library locks each channel on its own), under a reader/writer lock that loading,
+// initialising and releasing take alone, so the library never goes under a call.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "comm/KxApiTypes.h"
@@ -21,18 +24,22 @@ public:
 
     // Loads and initialises the library if needed; returns the ready flag.
     int Initialize();
-    // The channel count (list kept in the cache) or a negative code.
+    // The channel count (list kept in the cache of that name) or a negative code.
     int KXGetAvailableChannel(int kind, const char* name);
-    const uint8_t* CachedChannelList() const { return m_channelCount > 0 ? m_channelList.data() : nullptr; }
+    // A copy of the list cached for the name: its channel count, 0 when none is cached.
+    int CachedChannelList(int kind, const char* name, std::vector<uint8_t>& out) const;
+    // The next ask for the name's list goes to the printer: one that starts being watched
+    // again in a long-running process may have been set up anew meanwhile.
+    void ForgetChannelList(int kind, const char* name);
 
     // Keeps the library from being loaded while the driver's setup checks the system:
     // 1 when its window is absent, 0 after `passes` waits of `waitMs` while it stays.
     static int WaitForInstall(int passes = 180, DWORD waitMs = 1000);
 
-    int IsReady() const { return m_ready; }
-    int InitResult() const { return m_initResult; }
-    int UserCount() const { return m_users; }
-    bool IsLoaded() const { return m_library != nullptr; }
+    int IsReady() const;
+    int InitResult() const;
+    int UserCount() const;
+    bool IsLoaded() const;
 
     struct Entries {
         PFN_KXInitialize KXInitialize;
@@ -53,7 +60,8 @@ public:
     // Null entries while the library is not loaded; call only under the lock.
     const Entries& Api() const { return m_api; }
 
-    // The lock held around every call into the library.
+    // Held shared around every call into the library; taken alone to load, initialise or
+    // release it.
     static void Lock();
     static void Unlock();
 
@@ -63,16 +71,20 @@ public:
     void RemoveUser();
 
 private:
-    void ReleaseIfIdle();
-    void Release();
-    void DropCache();
+    struct CachedList {
+        int count = 0;
+        std::vector<uint8_t> entries;
+    };
+    // Releases when the count is 0, or always.
+    void Release(bool onlyIfIdle);
 
-    int m_channelCount = -1;
-    std::vector<uint8_t> m_channelList;
+    // The state lock (a short one, never held across a library call) guards these.
+    std::map<std::string, CachedList> m_channelLists;  // by kind and name
     int m_users = 0;
     int m_ready = 0;
-    HMODULE m_library = nullptr;
     int m_initResult = KX_NOT_INITIALIZED;
+    // Changed only with the call lock held alone.
+    HMODULE m_library = nullptr;
     Entries m_api = {};
 };
 

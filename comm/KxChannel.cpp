@@ -19,7 +19,7 @@ CKxChannel::~CKxChannel() { Close(); }
 
 int CKxChannel::FindChannel(unsigned channel, unsigned requiredBits) {
     if (IsOpen()) return -1;
-    if (m_count < 0 || !m_list) {
+    if (m_count < 0) {
         if (!m_hasName) {
             m_lastResult = KX_NO_NAME;
             m_found = 0;
@@ -31,9 +31,10 @@ int CKxChannel::FindChannel(unsigned channel, unsigned requiredBits) {
             m_found = 0;
             return -1;
         }
-        m_list = m_base->CachedChannelList();
-        m_count = r;
-        if (!m_list) {
+        // Another thread may change the cache meanwhile (a release empties it): the
+        // search works on a copy.
+        m_count = m_base->CachedChannelList(m_kind, m_name.c_str(), m_list);
+        if (m_count <= 0 || m_list.size() < static_cast<size_t>(m_count) * 8) {
             m_count = -1;
             m_found = 0;
             return -1;
@@ -41,7 +42,7 @@ int CKxChannel::FindChannel(unsigned channel, unsigned requiredBits) {
     }
     m_channel = 0;
     for (int i = 0; i < m_count; ++i) {
-        const uint8_t* entry = m_list + 8 * i;
+        const uint8_t* entry = m_list.data() + 8 * i;
         if (ReadLe32(entry) != channel) continue;
         const uint32_t attributes = ReadLe32(entry + 4);
         // Only the low 16 bits are capabilities; the high half means something else.

@@ -2,6 +2,7 @@
 // and finds, opens and closes one channel of it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "comm/KxApiBinding.h"
 #include "status/StatusChannels.h"
@@ -38,7 +39,7 @@ private:
     int m_kind;
     std::string m_name;
     bool m_hasName = false;
-    const uint8_t* m_list = nullptr;
+    std::vector<uint8_t> m_list;  // this channel's copy of the printer's list
     int m_count = -1;
     int m_found = 0;
     unsigned m_channel = 0;

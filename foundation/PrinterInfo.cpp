@@ -8,11 +8,15 @@
 
 namespace {
 CPrinterInfo* g_info = nullptr;
+thread_local CPrinterInfo* t_info = nullptr;
 char g_profile[MAX_PATH] = "";
 }  // namespace
 
-CPrinterInfo* GetPrinterInfo() { return g_info; }
+CPrinterInfo* GetPrinterInfo() { return t_info ? t_info : g_info; }
 void PublishPrinterInfo(CPrinterInfo* info) { g_info = info; }
+
+CPrinterInfoScope::CPrinterInfoScope(CPrinterInfo* info) : m_previous(t_info) { t_info = info; }
+CPrinterInfoScope::~CPrinterInfoScope() { t_info = m_previous; }
 const char* GetProcessProfilePath() { return g_profile; }
 void SetProcessProfilePath(const char* path) { std::snprintf(g_profile, sizeof g_profile, "%s", path ? path : ""); }
 
@@ -22,6 +26,7 @@ CPrinterInfo::CPrinterInfo() {
 
 CPrinterInfo::~CPrinterInfo() {
     if (g_info == this) g_info = nullptr;
+    if (t_info == this) t_info = nullptr;
     FreeResourceModule();
 }
 
@@ -47,11 +52,11 @@ bool CPrinterInfo::Setup(HINSTANCE inst, const char* printerName, const char* dr
     return true;
 }
 
-bool CPrinterInfo::LoadResourceModule() {
+bool CPrinterInfo::LoadResourceModule(bool asDefault) {
     FreeResourceModule();
     if (!resourcePath[0]) return false;
     resourceModule = ::LoadLibraryA(resourcePath);
-    if (resourceModule) CText::SetDefaultModule(resourceModule);
+    if (resourceModule && asDefault) CText::SetDefaultModule(resourceModule);
     return resourceModule != nullptr;
 }
 

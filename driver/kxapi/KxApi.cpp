@@ -2,12 +2,14 @@
 // the endpoint recorded for its printer or port name, through the link of that
 // endpoint's kind (PrinterLink.h). No call waits on the network for longer than
 // kKxTimeoutMs in total; a connection that broke is made again by the next call on the
-// channel.
+// channel. Calls on different channels, and calls that name a printer, run side by side:
+// one printer that stopped answering never holds another's.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -25,19 +27,33 @@
 
 namespace {
 
-const int kMaxChannels = 32;
+// One process may watch every printer of the session, with two channels each.
+const int kMaxChannels = 1024;
 
+// A short lock for the channel table, the init count and the Winsock flag. No call waits
+// on the network while holding it: each channel's link has a lock of its own, so a
+// printer that stopped answering holds only the calls on its own channels.
 CRITICAL_SECTION g_lock;
 int g_initCount = 0;
 bool g_winsock = false;
+// Counts the releases that emptied the table: a channel opened across one is not kept.
+unsigned g_generation = 0;
 
 class CGuard {
 public:
-    CGuard() { ::EnterCriticalSection(&g_lock); }
-    ~CGuard() { ::LeaveCriticalSection(&g_lock); }
+    explicit CGuard(CRITICAL_SECTION& cs) : m_cs(cs) { ::EnterCriticalSection(&m_cs); }
+    ~CGuard() { ::LeaveCriticalSection(&m_cs); }
     CGuard(const CGuard&) = delete;
     CGuard& operator=(const CGuard&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
 };
+
+bool IsInitialized() {
+    CGuard guard(g_lock);
+    return g_winsock;
+}
 
 // The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
 // serve (an encrypted ipps:// printer among them).
@@ -63,8 +79,18 @@ int NamedLink(int kind, const char* name, std::unique_ptr<CPrinterLink>& link) {
     return r < 0 ? r : CreatePrinterLink(ep, link);
 }
 
+// An open channel. The table and every call in progress on it share it, so a close that
+// meets a call on another thread takes the channel out of the table at once and the
+// link goes when that call is done with it.
 struct Channel {
-    bool used = false;
+    Channel() { ::InitializeCriticalSection(&lock); }
+    ~Channel() { ::DeleteCriticalSection(&lock); }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Set by a close without the lock, which a call waiting on the network may hold.
+    std::atomic<bool> closed{false};
+    CRITICAL_SECTION lock;  // everything below
     std::unique_ptr<CPrinterLink> link;
     HWND notify = nullptr;
     bool statusPending = false;
@@ -72,15 +98,54 @@ struct Channel {
     std::deque<std::vector<uint8_t>> inbox;
 };
 
-Channel g_channels[kMaxChannels];
+struct Slot {
+    std::shared_ptr<Channel> channel;
+    bool reserved = false;  // an open in progress will fill it
+};
+
+Slot g_slots[kMaxChannels];
 
 // Handles are 1 and up: callers take 0 for "no channel".
-Channel* FromHandle(int handle) {
-    if (handle < 1 || handle > kMaxChannels || !g_channels[handle - 1].used) return nullptr;
-    return &g_channels[handle - 1];
+std::shared_ptr<Channel> FromHandle(int handle) {
+    CGuard guard(g_lock);
+    if (handle < 1 || handle > kMaxChannels) return nullptr;
+    return g_slots[handle - 1].channel;
 }
 
-void ResetChannel(Channel& c) { c = Channel(); }
+// A channel of the table, held and locked for one call; null (and no lock) for a handle
+// that names none, or one closed while this call waited for it.
+class CChannelCall {
+public:
+    explicit CChannelCall(int handle) : m_channel(FromHandle(handle)) {
+        if (!m_channel) return;
+        ::EnterCriticalSection(&m_channel->lock);
+        if (!m_channel->closed) return;
+        ::LeaveCriticalSection(&m_channel->lock);
+        m_channel.reset();
+    }
+    ~CChannelCall() {
+        if (m_channel) ::LeaveCriticalSection(&m_channel->lock);
+    }
+    CChannelCall(const CChannelCall&) = delete;
+    CChannelCall& operator=(const CChannelCall&) = delete;
+
+    Channel* operator->() const { return m_channel.get(); }
+    Channel& operator*() const { return *m_channel; }
+    explicit operator bool() const { return m_channel != nullptr; }
+
+private:
+    std::shared_ptr<Channel> m_channel;
+};
+
+// Takes every channel out of the table; the caller holds g_lock.
+void DropAllChannels() {
+    for (Slot& s : g_slots) {
+        if (s.channel) s.channel->closed = true;
+        s.channel.reset();
+        s.reserved = false;
+    }
+    ++g_generation;
+}
 
 void Deliver(Channel& c, int handle, std::vector<uint8_t>&& data) {
     if (data.empty()) return;
@@ -240,7 +305,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXInitialize() {
-    CGuard guard;
+    CGuard guard(g_lock);
     if (!g_winsock) {
         WSADATA data;
         if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return KX_ERR_GENERAL;
@@ -251,10 +316,10 @@ KXAPI_EXPORT int KXAPI_CALL KXInitialize() {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXRelease() {
-    CGuard guard;
+    CGuard guard(g_lock);
     if (g_initCount <= 0) return KX_ERR_NOT_INITIALIZED;
     if (--g_initCount == 0) {
-        for (Channel& c : g_channels) ResetChannel(c);
+        DropAllChannels();
         if (g_winsock) ::WSACleanup();
         g_winsock = false;
     }
@@ -262,8 +327,7 @@ KXAPI_EXPORT int KXAPI_CALL KXRelease() {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXGetDeviceID(int kind, const char* name, char* buf, int* size) {
-    CGuard guard;
-    if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
+    if (!IsInitialized()) return KX_ERR_NOT_INITIALIZED;
     if (!size) return KX_ERR_ARGUMENT;
     std::unique_ptr<CPrinterLink> link;
     int r = NamedLink(kind, name, link);
@@ -286,8 +350,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetDeviceID(int kind, const char* name, char* buf,
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, void* buf, int* size) {
-    CGuard guard;
-    if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
+    if (!IsInitialized()) return KX_ERR_NOT_INITIALIZED;
     if (!size) return KX_ERR_ARGUMENT;
     std::unique_ptr<CPrinterLink> link;
     int r = NamedLink(kind, name, link);
@@ -307,35 +370,46 @@ KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, vo
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned channel) {
-    CGuard guard;
-    if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
-    std::unique_ptr<CPrinterLink> link;
-    int r = NamedLink(kind, name, link);
-    if (r < 0) return r;
+    // A slot is held for the open first, so a full table costs no connection; the
+    // connection itself is made with no lock held.
     int slot = -1;
-    for (int i = 0; i < kMaxChannels && slot < 0; ++i)
-        if (!g_channels[i].used) slot = i;
-    if (slot < 0) return KX_ERR_GENERAL;
-    r = link->Open(channel);
+    unsigned generation = 0;
+    {
+        CGuard guard(g_lock);
+        if (!g_winsock) return KX_ERR_NOT_INITIALIZED;
+        for (int i = 0; i < kMaxChannels && slot < 0; ++i)
+            if (!g_slots[i].channel && !g_slots[i].reserved) slot = i;
+        if (slot < 0) return KX_ERR_GENERAL;
+        g_slots[slot].reserved = true;
+        generation = g_generation;
+    }
+    auto c = std::make_shared<Channel>();
+    int r = NamedLink(kind, name, c->link);
+    if (r >= 0) r = c->link->Open(channel);
+    CGuard guard(g_lock);
+    // A release while the connection was made emptied the table: this channel is not kept.
+    if (g_generation != generation) return r < 0 ? r : KX_ERR_NOT_INITIALIZED;
+    g_slots[slot].reserved = false;
     if (r < 0) return r;
-    Channel& c = g_channels[slot];
-    c = Channel();
-    c.used = true;
-    c.link = std::move(link);
+    g_slots[slot].channel = std::move(c);
     return slot + 1;
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXCloseChannel(int handle) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
-    if (!c) return KX_ERR_HANDLE;
-    ResetChannel(*c);
+    std::shared_ptr<Channel> c;
+    {
+        CGuard guard(g_lock);
+        if (handle < 1 || handle > kMaxChannels || !g_slots[handle - 1].channel) return KX_ERR_HANDLE;
+        c = std::move(g_slots[handle - 1].channel);
+        c->closed = true;
+    }
+    // The link goes here, or with the last call still using it; never under the table lock,
+    // since closing a connection may take a moment.
     return 0;
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXSetOption(int handle, int option, void* value) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     if (option != KX_OPTION_NOTIFY_WINDOW) return KX_ERR_ARGUMENT;
     c->notify = NotifyWindowOf(value);
@@ -345,8 +419,7 @@ KXAPI_EXPORT int KXAPI_CALL KXSetOption(int handle, int option, void* value) {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXGetOption(int handle, int option, void* value) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     if (option != KX_OPTION_NOTIFY_WINDOW || !value) return KX_ERR_ARGUMENT;
     *static_cast<HWND*>(value) = c->notify;
@@ -354,16 +427,14 @@ KXAPI_EXPORT int KXAPI_CALL KXGetOption(int handle, int option, void* value) {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXReceiveCancel(int handle) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     c->inbox.clear();
     return 0;
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     if (!size) return KX_ERR_ARGUMENT;
     // The size call fetches the reply and keeps it for the data call that follows, so
@@ -389,8 +460,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXReceive(int handle, void* buf, int* size, int flags) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     if (!size) return KX_ERR_ARGUMENT;
     if (c->inbox.empty()) {
@@ -410,8 +480,7 @@ KXAPI_EXPORT int KXAPI_CALL KXReceive(int handle, void* buf, int* size, int flag
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXSend(int handle, const void* data, int length) {
-    CGuard guard;
-    Channel* c = FromHandle(handle);
+    CChannelCall c(handle);
     if (!c) return KX_ERR_HANDLE;
     if (!data || length <= 0 || length > kKxMaxPayload) return KX_ERR_ARGUMENT;
     std::vector<uint8_t> reply;
@@ -422,11 +491,11 @@ KXAPI_EXPORT int KXAPI_CALL KXSend(int handle, const void* data, int length) {
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXGetEnvInfo(int cls, const char* name, void* buf, int* size) {
-    CGuard guard;
+    CGuard guard(g_lock);
     return EnvInfo(false, cls, name, buf, size);
 }
 
 KXAPI_EXPORT int KXAPI_CALL KXSetEnvInfo(int cls, const char* name, void* buf, int* size) {
-    CGuard guard;
+    CGuard guard(g_lock);
     return EnvInfo(true, cls, name, buf, size);
 }

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comm/StatusThread.h"
 #include "driver/trayicon/TrayImage.h"
 #include "driver/trayicon/TrayJournal.h"
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayText.h"
-#include "driver/trayicon/TrayWatcher.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/InstanceRecord.h"
@@ -24,8 +24,7 @@ namespace {
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;
 const UINT_PTR kRescanTimer = 1;
-const UINT_PTR kReapTimer = 2;
-const DWORD kWatcherGraceMs = 3000;
+const char kSinkClass[] = "PWT3TrayPrinterWClass";
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
 enum { CMD_SHOW = 100, CMD_PREFS, CMD_ORDER, CMD_EXIT };
@@ -113,7 +112,6 @@ std::string MonitorPath(const CWatchedPrinter& p) {
 
 CTrayApp::~CTrayApp() {
     RemoveAll("exit");
-    ReapWatchers(0);
     for (auto& kv : m_images) ::DestroyIcon(kv.second);
     if (m_settingsKey) ::RegCloseKey(m_settingsKey);
     if (m_settingsChanged) ::CloseHandle(m_settingsChanged);
@@ -126,6 +124,11 @@ int CTrayApp::Run(const TrayRequest& first) {
     wc.hInstance = ::GetModuleHandleA(nullptr);
     wc.lpszClassName = TRAY_WINDOW_CLASS;
     if (!::RegisterClassA(&wc)) return 1;
+    WNDCLASSA sink = {};
+    sink.lpfnWndProc = SinkProc;
+    sink.hInstance = wc.hInstance;
+    sink.lpszClassName = kSinkClass;
+    if (!::RegisterClassA(&sink)) return 1;
     // A hidden top-level window, not a message-only one: only top-level windows hear the
     // shell's TaskbarCreated broadcast.
     m_window = ::CreateWindowExA(0, TRAY_WINDOW_CLASS, "Printwatch 3 status icon", WS_POPUP, 0, 0, 0, 0, nullptr,
@@ -167,11 +170,9 @@ int CTrayApp::Run(const TrayRequest& first) {
     RemoveAll("exit");
     TrayTrace("exit");
     // Gone before the mutex is given back, so a later start never hands over to a copy
-    // that no longer listens; and before the watchers are waited for, so that none waits
-    // on it with a report.
+    // that no longer listens.
     ::DestroyWindow(m_window);
     m_window = nullptr;
-    ReapWatchers(kWatcherGraceMs);
     return 0;
 }
 
@@ -207,6 +208,24 @@ LRESULT CALLBACK CTrayApp::WindowProc(HWND window, UINT message, WPARAM wParam, 
     }
 }
 
+// The window a printer's polling thread posts to. Its status is read here, on the
+// program's thread, so that a menu's or a dialog's own message loop delivers it too.
+LRESULT CALLBACK CTrayApp::SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<CTrayApp*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || message != WM_STT_GET_STATUS) return ::DefWindowProcA(window, message, wParam, lParam);
+    try {
+        CWatchedPrinter* p = self->FindBySink(window);
+        TrayReport report;
+        if (p && p->watcher.Read(&report)) self->HandleReport(*p, report);
+    } catch (...) {
+    }
+    return 0;
+}
+
 LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == m_taskbarCreated && m_taskbarCreated) {
         TrayTrace("taskbar-created");
@@ -228,29 +247,13 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!data) return FALSE;
         TrayRequest request;
-        TrayReport report;
         if (data->dwData == TRAY_REQUEST_MARK && ReadTrayRequest(data->lpData, data->cbData, &request)) {
             HandleRequest(request);
-            return TRUE;
-        }
-        if (data->dwData == TRAY_REPORT_MARK && ReadTrayReport(data->lpData, data->cbData, &report)) {
-            HandleReport(reinterpret_cast<HWND>(wParam), report);
             return TRUE;
         }
         return FALSE;
     }
     case WM_TIMER:
-        if (wParam == kReapTimer) {
-            // Only those that ended, or whose time is up; the others at the next tick.
-            for (size_t i = m_stopping.size(); i-- > 0;) {
-                const bool ended = ::WaitForSingleObject(m_stopping[i].process, 0) == WAIT_OBJECT_0;
-                if (!ended && ::GetTickCount() - m_stopping[i].since < kWatcherGraceMs) continue;
-                if (!ended) ::TerminateProcess(m_stopping[i].process, 1);
-                ::CloseHandle(m_stopping[i].process);
-                m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
-            }
-            if (m_stopping.empty()) ::KillTimer(m_window, kReapTimer);
-        }
         if (wParam == kRescanTimer) {
             ::KillTimer(m_window, kRescanTimer);
             TrayTrace("settings-changed");
@@ -293,14 +296,21 @@ void CTrayApp::HandleRequest(const TrayRequest& r) {
     if (r.remove) {
         if ((r.uninstall || !r.printer[0]) && r.model[0]) {
             // The driver of this model goes: every icon of it, and their watchers with the
-            // communication library they loaded.
+            // communication library, which may be the one of that driver.
             m_removedModels.insert(Lower(r.model));
+            bool removed = false;
             for (size_t i = m_printers.size(); i-- > 0;)
-                if (SameName(m_printers[i]->model, r.model)) RemovePrinter(i, "uninstall");
+                if (SameName(m_printers[i]->model, r.model)) {
+                    RemovePrinter(i, "uninstall");
+                    removed = true;
+                }
+            JoinLeaving();
+            if (removed && !m_printers.empty()) RestartWatchers();
         } else if (r.printer[0]) {
             m_removedPrinters.insert(Lower(r.printer));
             for (size_t i = m_printers.size(); i-- > 0;)
                 if (SameName(m_printers[i]->name, r.printer)) RemovePrinter(i, "removed");
+            JoinLeaving();
         }
     } else {
         if (r.printer[0]) m_removedPrinters.erase(Lower(r.printer));
@@ -316,6 +326,7 @@ void CTrayApp::Rescan() {
                                       [&](const std::pair<std::string, int>& e) { return SameName(e.first, m_printers[i]->name); });
         if (!keep) RemovePrinter(i, "switched off");
     }
+    JoinLeaving();
     for (const auto& e : enabled) {
         if (m_removedPrinters.count(Lower(e.first))) continue;
         if (CWatchedPrinter* p = FindByName(e.first.c_str())) {
@@ -331,14 +342,10 @@ void CTrayApp::Rescan() {
 }
 
 bool CTrayApp::AddPrinter(const std::string& name, int image) {
-    CCommandLine cl;
-    cl.SetPrinterName(name.c_str());
-    cl.FillFromSpooler();
-    cl.ModelFromDriverKey();
-    CPrinterInfo info;
-    if (!info.Setup(::GetModuleHandleA(nullptr), cl.printer, cl.driver, cl.port, cl.model)) return false;
-    if (m_removedModels.count(Lower(info.model))) return false;
     auto p = std::make_unique<CWatchedPrinter>();
+    if (!p->watcher.Setup(name)) return false;
+    const CPrinterInfo& info = p->watcher.Info();
+    if (m_removedModels.count(Lower(info.model))) return false;
     p->name = info.printer;
     p->driver = info.driver;
     p->port = info.port;
@@ -350,9 +357,9 @@ bool CTrayApp::AddPrinter(const std::string& name, int image) {
     p->module = ::LoadLibraryExA(p->resourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     p->tip = TooltipText(p->name, "", 128, IsLeadByte);
     TrayTrace("icon-add \"%s\" id=%u model=%s image=%d", p->name.c_str(), p->id, p->model.c_str(), IDI_TRAY_0 + image);
-    StartWatcher(*p);
     ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
     m_printers.push_back(std::move(p));
+    StartWatcher(*m_printers.back());
     return true;
 }
 
@@ -368,59 +375,53 @@ void CTrayApp::RemovePrinter(size_t index, const char* reason) {
         nid.uID = p->id;
         ::Shell_NotifyIconA(NIM_DELETE, &nid);
     }
-    StopWatcher(*p);
-    if (p->module) ::FreeLibrary(p->module);
-    if (p->english) ::FreeLibrary(p->english);
+    p->watcher.AskToStop();
+    m_leaving.push_back(std::move(p));
 }
 
 void CTrayApp::RemoveAll(const char* reason) {
     while (!m_printers.empty()) RemovePrinter(m_printers.size() - 1, reason);
+    JoinLeaving();
+}
+
+void CTrayApp::JoinLeaving() {
+    for (auto& p : m_leaving) {
+        p->watcher.Stop();
+        if (p->sink) ::DestroyWindow(p->sink);
+        if (p->module) ::FreeLibrary(p->module);
+        if (p->english) ::FreeLibrary(p->english);
+        TrayTrace("watch-end \"%s\"", p->name.c_str());
+    }
+    m_leaving.clear();
+}
+
+void CTrayApp::RestartWatchers() {
+    for (auto& p : m_printers) p->watcher.AskToStop();
+    for (auto& p : m_printers) p->watcher.Stop();
+    for (auto& p : m_printers) StartWatcher(*p);
 }
 
 bool CTrayApp::StartWatcher(CWatchedPrinter& p) {
-    char program[MAX_PATH] = "";
-    ::GetModuleFileNameA(nullptr, program, sizeof program);
-    char line[MAX_PATH * 4];
-    std::snprintf(line, sizeof line, "\"%s\" %s %08lX %s", program, TRAY_WATCH_SWITCH,
-                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_window)), HexText(p.name).c_str());
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessA(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        TrayTrace("watcher-failed \"%s\" error=%lu", p.name.c_str(), ::GetLastError());
+    if (!p.sink) {
+        // Message-only: it hears nothing but what the printer's thread posts.
+        p.sink = ::CreateWindowExA(0, kSinkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   ::GetModuleHandleA(nullptr), this);
+    }
+    TrayReport failure;
+    if (!p.sink) {
+        TrayTrace("watch-failed \"%s\" error=%lu", p.name.c_str(), ::GetLastError());
+        failure.number = OPTION_COMM_FAILURE;
+        failure.state = TRAY_NO_CONNECTION;
+        HandleReport(p, failure);
         return false;
     }
-    ::CloseHandle(pi.hThread);
-    p.process = pi.hProcess;
-    p.pid = pi.dwProcessId;
-    TrayTrace("watcher-start \"%s\" pid=%lu", p.name.c_str(), static_cast<unsigned long>(p.pid));
-    return true;
-}
-
-void CTrayApp::StopWatcher(CWatchedPrinter& p) {
-    if (!p.process) return;
-    // Asked, not waited for here: a watcher may be sending its report to this very thread.
-    // One that has not reported yet holds nothing but its connection and is ended at once;
-    // the others get a few seconds (a call to a silent printer takes up to two) before
-    // ReapWatchers ends them.
-    if (p.watcher)
-        ::PostMessageA(p.watcher, WM_CLOSE, 0, 0);
-    else
-        ::TerminateProcess(p.process, 1);
-    m_stopping.push_back({p.process, ::GetTickCount()});
-    p.process = nullptr;
-    p.watcher = nullptr;
-    if (m_window) ::SetTimer(m_window, kReapTimer, 500, nullptr);
-}
-
-void CTrayApp::ReapWatchers(DWORD graceMs) {
-    for (size_t i = m_stopping.size(); i-- > 0;) {
-        const DWORD age = ::GetTickCount() - m_stopping[i].since;
-        const DWORD left = age >= graceMs ? 0 : graceMs - age;
-        if (::WaitForSingleObject(m_stopping[i].process, left) != WAIT_OBJECT_0) ::TerminateProcess(m_stopping[i].process, 1);
-        ::CloseHandle(m_stopping[i].process);
-        m_stopping.erase(m_stopping.begin() + static_cast<long>(i));
+    if (!p.watcher.Start(p.sink, &failure)) {
+        TrayTrace("watch-failed \"%s\" (no communication library)", p.name.c_str());
+        HandleReport(p, failure);
+        return false;
     }
+    TrayTrace("watch-start \"%s\"", p.name.c_str());
+    return true;
 }
 
 CWatchedPrinter* CTrayApp::FindById(UINT id) {
@@ -432,6 +433,12 @@ CWatchedPrinter* CTrayApp::FindById(UINT id) {
 CWatchedPrinter* CTrayApp::FindByName(const char* name) {
     for (auto& p : m_printers)
         if (::lstrcmpiA(p->name.c_str(), name) == 0) return p.get();
+    return nullptr;
+}
+
+CWatchedPrinter* CTrayApp::FindBySink(HWND sink) {
+    for (auto& p : m_printers)
+        if (p->sink == sink) return p.get();
     return nullptr;
 }
 
@@ -467,33 +474,24 @@ bool CTrayApp::ShowIcon(CWatchedPrinter& p, UINT flags) {
     return p.added;
 }
 
-void CTrayApp::HandleReport(HWND sender, const TrayReport& r) {
-    CWatchedPrinter* p = FindByName(r.printer);
-    DWORD pid = 0;
-    if (sender) ::GetWindowThreadProcessId(sender, &pid);
-    // Only the watcher this copy started speaks for a printer.
-    if (!p || !p->pid || pid != p->pid) {
-        TrayTrace("report-refused \"%s\" pid=%lu", r.printer, static_cast<unsigned long>(pid));
-        return;
-    }
-    p->watcher = sender;
+void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     UINT flags = 0;
-    if (r.state != p->state) {
-        p->state = r.state;
+    if (r.state != p.state) {
+        p.state = r.state;
         flags |= NIF_ICON;
     }
-    p->number = r.number;
-    p->message = r.message;
-    const std::string tip = TooltipText(p->name, p->message, 128, IsLeadByte);
-    if (tip != p->tip) {
-        p->tip = tip;
+    p.number = r.number;
+    p.message = r.message;
+    const std::string tip = TooltipText(p.name, p.message, 128, IsLeadByte);
+    if (tip != p.tip) {
+        p.tip = tip;
         flags |= NIF_TIP;
     }
-    TrayTrace("status \"%s\" number=%d state=%s image=%d", p->name.c_str(), r.number, TrayStateName(r.state),
-              IDI_TRAY_0 + p->image);
-    if (flags & NIF_TIP) TrayTrace("tip \"%s\" \"%s\"", p->name.c_str(), p->tip.c_str());
-    if (flags) ShowIcon(*p, flags);
-    if (r.balloon) ShowBalloon(*p, r.state);
+    TrayTrace("status \"%s\" number=%d state=%s image=%d", p.name.c_str(), r.number, TrayStateName(r.state),
+              IDI_TRAY_0 + p.image);
+    if (flags & NIF_TIP) TrayTrace("tip \"%s\" \"%s\"", p.name.c_str(), p.tip.c_str());
+    if (flags) ShowIcon(p, flags);
+    if (r.balloon) ShowBalloon(p, r.state);
 }
 
 void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {

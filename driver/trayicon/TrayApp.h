@@ -1,7 +1,8 @@
 // The copy of the status icon program that keeps the icons: one per user session. It
 // shows one notification icon for each printer whose settings key has "TrayIconEnable"
-// set, starts a watcher for each (TrayWatcher.h), and follows what the watchers report,
-// the preferences' changes in the registry, later starts' requests and the shell.
+// set, watches each on a polling thread of its own (TrayWatcher.h), and follows what the
+// watchers read, the preferences' changes in the registry, later starts' requests and
+// the shell.
 #pragma once
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "driver/trayicon/TrayProtocol.h"
+#include "driver/trayicon/TrayWatcher.h"
 
 #define TRAY_WINDOW_CLASS "PWT3TrayIconWClass"
 #define TRAY_MUTEX_NAME "Local\\PWT3TrayIconMutex"
@@ -26,9 +28,8 @@ struct CWatchedPrinter {
     bool added = false;
     HMODULE module = nullptr;  // the language module, for the menu and the picked icon
     HMODULE english = nullptr;  // the model's English module, for texts the other lacks
-    HANDLE process = nullptr;  // the watcher
-    DWORD pid = 0;
-    HWND watcher = nullptr;    // the watcher's window, once it reported
+    CTrayWatcher watcher;
+    HWND sink = nullptr;  // where the watcher's thread posts
     DWORD lastShow = 0;
 };
 
@@ -44,18 +45,21 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void HandleRequest(const TrayRequest& request);
-    void HandleReport(HWND sender, const TrayReport& report);
+    void HandleReport(CWatchedPrinter& p, const TrayReport& report);
     void Rescan();
     void ArmSettingsWatch();
     bool AddPrinter(const std::string& name, int image);
+    // Takes the icon away and asks its watcher to end; JoinLeaving waits for it.
     void RemovePrinter(size_t index, const char* reason);
     void RemoveAll(const char* reason);
-    void StopWatcher(CWatchedPrinter& p);
-    // Waits for the watchers asked to end, until graceMs after each was asked; ends the
-    // rest.
-    void ReapWatchers(DWORD graceMs);
+    // Waits for the watchers of the printers removed since the last time, side by side:
+    // each ends within the library's call limit.
+    void JoinLeaving();
+    // Starts every watcher again, so the library is loaded afresh for the printers left.
+    void RestartWatchers();
     bool StartWatcher(CWatchedPrinter& p);
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
     void ShowBalloon(CWatchedPrinter& p, int state);
@@ -66,20 +70,17 @@ private:
     HICON StateIcon(CWatchedPrinter& p);
     CWatchedPrinter* FindById(UINT id);
     CWatchedPrinter* FindByName(const char* name);
+    CWatchedPrinter* FindBySink(HWND sink);
 
     HWND m_window = nullptr;
     UINT m_taskbarCreated = 0;
     UINT m_nextId = 1;
     int m_iconSize = 16;
     std::vector<std::unique_ptr<CWatchedPrinter>> m_printers;
+    std::vector<std::unique_ptr<CWatchedPrinter>> m_leaving;  // removed, watcher asked to end
     std::set<std::string> m_removedPrinters;  // by /R, lower case, until a start names them
     std::set<std::string> m_removedModels;    // by the uninstall branch
     std::map<std::string, HICON> m_images;     // one per module, picked icon and state
-    struct Stopping {
-        HANDLE process;
-        DWORD since;
-    };
-    std::vector<Stopping> m_stopping;  // watchers asked to end
     HKEY m_settingsKey = nullptr;
     HANDLE m_settingsChanged = nullptr;
     bool m_quitting = false;

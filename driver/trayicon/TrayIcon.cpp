@@ -1,15 +1,11 @@
 // pwttray: the status icon program of the driver. Every start writes its block of the
 // journal (TrayJournal.h). The first start of a user session keeps the icons
-// (TrayApp.h); a later one hands its request to that copy with WM_COPYDATA and ends. The
-// same program, started with TRAY_WATCH_SWITCH, is the watcher of one printer.
+// (TrayApp.h); a later one hands its request to that copy with WM_COPYDATA and ends.
 #include <windows.h>
-
-#include <cstring>
 
 #include "driver/trayicon/TrayApp.h"
 #include "driver/trayicon/TrayJournal.h"
 #include "driver/trayicon/TrayProtocol.h"
-#include "driver/trayicon/TrayWatcher.h"
 #include "foundation/CommandLine.h"
 
 namespace {
@@ -31,8 +27,6 @@ bool HandOver(const TrayRequest& request) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    if (__argc == 4 && std::strcmp(__argv[1], TRAY_WATCH_SWITCH) == 0) return RunWatcher(__argv[2], __argv[3]);
-
     CCommandLine options;
     JournalStart(::GetCommandLineA(), options);
     TrayRequest request = {};

@@ -2,6 +2,7 @@
 // caller sends reaches the printer, and a printer that misbehaves never holds a call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -371,6 +372,128 @@ TEST(KxApiSim, SilentOrDroppingPrinterNeverHoldsACall) {
     kx.GetStatus(h, &r);
     EXPECT_EQ(r, 1) << "the next call opens the connection again";
     kx.Close(h);
+}
+
+// Calls waiting on a printer that stopped answering hold only that printer: the other's
+// status, device ID and channels go on meanwhile, and a close that meets the waiting
+// call does not pull the link from under it. Kx is the library itself or the binding.
+template <typename Kx>
+void SilentPrinterHoldsOnlyItsOwnCalls(Kx& kx) {
+    CSim silent, lively;
+    ASSERT_TRUE(silent.Start(UniquePrinterName("silent"), "FS-1", false));
+    ASSERT_TRUE(lively.Start(UniquePrinterName("lively"), "FS-1", false));
+    const int hs = kx.Open(KX_KIND_PRINTER, silent.printer.c_str(), KX_CHANNEL_STATUS);
+    const int hl = kx.Open(KX_KIND_PRINTER, lively.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(hs, 0);
+    ASSERT_GT(hl, 0);
+    ASSERT_EQ(silent.Control("fault hang"), "ok\n");
+
+    std::atomic<int> started{0};
+    std::atomic<bool> statusDone{false}, idDone{false};
+    int statusResult = 1, idResult = 1;
+    std::thread status([&] {
+        ++started;
+        kx.GetStatus(hs, &statusResult);
+        statusDone = true;
+    });
+    std::thread id([&] {
+        int size = 0;
+        ++started;
+        idResult = kx.DeviceID(KX_KIND_PRINTER, silent.printer.c_str(), nullptr, &size);
+        idDone = true;
+    });
+    while (started < 2) ::Sleep(1);
+    // Each waits up to the library's limit of 2 s; a process-wide lock would let at most
+    // one round of the other printer's calls through meanwhile. Once the rounds show the
+    // silent channel's call is under way, that channel is closed under it.
+    int rounds = 0, closeResult = 1;
+    bool allGood = true, closed = false, closedWhileWaiting = false;
+    while (!statusDone && !idDone) {
+        int r = 0;
+        kx.GetStatus(hl, &r);
+        int size = 0;
+        const int idr = kx.DeviceID(KX_KIND_PRINTER, lively.printer.c_str(), nullptr, &size);
+        const int extra = kx.Open(KX_KIND_PRINTER, lively.printer.c_str(), KX_CHANNEL_STATUS);
+        if (extra > 0) kx.Close(extra);
+        allGood = allGood && r == 1 && idr == KX_ERR_BUFFER_SMALL && extra > 0;
+        if (statusDone || idDone) break;
+        if (++rounds == 3) {
+            closeResult = kx.Close(hs);
+            closed = true;
+            closedWhileWaiting = !statusDone;
+        }
+    }
+    status.join();
+    id.join();
+    EXPECT_TRUE(allGood);
+    EXPECT_GE(rounds, 3) << "the lively printer's calls waited for the silent one";
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closeResult, 0);
+    EXPECT_TRUE(closedWhileWaiting) << "the close waited for the call in progress";
+    // Both waited for the printer (a close before the call would have given "no handle").
+    EXPECT_LT(statusResult, 0);
+    EXPECT_NE(statusResult, KX_ERR_HANDLE);
+    EXPECT_LT(idResult, 0);
+    int size = 0;
+    EXPECT_EQ(kx.Status(hs, nullptr, &size), KX_ERR_HANDLE);
+    int r = 0;
+    kx.GetStatus(hl, &r);
+    EXPECT_EQ(r, 1);
+    kx.Close(hl);
+}
+
+// The binding's calls, each through a client of its own as the polling threads have.
+class CBoundLibrary {
+public:
+    int Open(int kind, const char* name, unsigned channel) { return CKxApiClient().OpenChannel(kind, name, channel); }
+    int Close(int handle) { return CKxApiClient().CloseChannel(handle); }
+    int DeviceID(int kind, const char* name, char* buf, int* size) {
+        return CKxApiClient().GetDeviceID(kind, name, buf, size);
+    }
+    int Status(int handle, void* buf, int* size) { return CKxApiClient().GetStatus(handle, buf, size); }
+    std::vector<uint8_t> GetStatus(int handle, int* result) {
+        CKxApiClient client;
+        int size = 0;
+        *result = client.GetStatus(handle, nullptr, &size);
+        if (*result != KX_ERR_BUFFER_SMALL) return {};
+        std::vector<uint8_t> reply(static_cast<size_t>(size));
+        *result = client.GetStatus(handle, reply.data(), &size);
+        return reply;
+    }
+    bool Ok() const { return m_holder.IsUsable() == 1; }
+
+private:
+    CKxApiClient m_holder;  // keeps the library loaded between the calls
+};
+
+TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCalls) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    SilentPrinterHoldsOnlyItsOwnCalls(kx);
+}
+
+TEST(KxApiSim, SilentPrinterHoldsOnlyItsOwnCallsThroughTheBinding) {
+    CBindingSetup setup;
+    CBoundLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    SilentPrinterHoldsOnlyItsOwnCalls(kx);
+}
+
+
+// The status icon program holds two channels for every printer of the session.
+TEST(KxApiSim, OneProcessHoldsTheChannelsOfManyPrinters) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("many"), "FS-1", false));
+    std::vector<int> handles;
+    for (int i = 0; i < 120; ++i) handles.push_back(kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS));
+    for (int h : handles) EXPECT_GT(h, 0);
+    int r = 0;
+    kx.GetStatus(handles.back(), &r);
+    EXPECT_EQ(r, 1);
+    for (int h : handles)
+        if (h > 0) EXPECT_EQ(kx.Close(h), 0);
 }
 
 TEST(KxApiSim, RestartedSimulatorIsReachedByTheNextCall) {

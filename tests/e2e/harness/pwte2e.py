@@ -1281,6 +1281,26 @@ class Test:
 
     # --- files of the prefix -----------------------------------------------------------
 
+    def unix_pids(self, exe):
+        """Unix pids of the programs of this prefix whose command line names exe (other tests
+        on the machine run the same programs in prefixes of their own)."""
+        prefix = ("WINEPREFIX=" + self.prefix).encode()
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    if exe.lower().encode() not in f.read().lower():
+                        continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if prefix not in f.read().split(b"\0"):
+                        continue
+                pids.append(int(entry))
+            except OSError:
+                pass
+        return pids
+
     def read_text(self, windows_path, encoding="cp1252"):
         """A file the programs wrote (profile, trace log), or None when it is not there."""
         try:

@@ -14,6 +14,7 @@ import time
 import pwte2e
 
 MODEL = "TRAY"
+OTHER_MODEL = "TRAYB"
 INSTALL = "C:\\KARVO\\%s" % MODEL
 PWTMON = INSTALL + "\\pwtmon.exe"
 PWTTRAY = INSTALL + "\\pwttray.exe"
@@ -104,6 +105,21 @@ def option_file(t, *lines):
     return ["/F", "C:\\tray options\\options.txt"]
 
 
+def library_folders(t):
+    """The folders of every KXAPI.DLL the icon program has mapped, lower case."""
+    folders = set()
+    for pid in t.unix_pids("pwttray.exe"):
+        try:
+            with open("/proc/%d/maps" % pid) as f:
+                for line in f:
+                    path = line.split(None, 5)[-1].strip().lower()
+                    if path.endswith("/kxapi.dll"):
+                        folders.add(os.path.basename(os.path.dirname(path)))
+        except OSError:
+            pass
+    return folders
+
+
 def settings_key(t, printer):
     base = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
     for k in t.reg_keys(base) or []:
@@ -169,6 +185,9 @@ def main():
         wait_trace(t, r'status "Tray Two" number=1000 state=ready')
         t.wait_until(lambda: len(icon_groups(mark_columns(t, "two", "ready")[0])) == 1, timeout=20,
                      what="the second printer's green mark")
+        # Both are watched by the one copy of the program.
+        copies = t.probe.processes(exe="pwttray.exe")
+        assert len(copies) == 1, copies
         mark = len(journal(t))
         preferences(t, "Tray Two", False)
         wait_trace(t, r'icon-remove "Tray Two" reason=', after=mark)
@@ -199,23 +218,53 @@ def main():
                      what="a grey mark")
         t.screenshot("lost-printer")
 
-        # /R removes one icon; the copy that was started hands it over and ends.
+        # /R removes one icon; the copy that was started hands it over and ends. The hanging
+        # printer's watcher ends within the library's call limit, and the other goes on.
         mark = len(journal(t))
         r = t.run(PWTTRAY, "/P", "Tray Two", "/M", MODEL, "/R", timeout=60)
         assert r.returncode == 0
-        wait_trace(t, r'icon-remove "Tray Two" reason=removed', after=mark)
+        asked = int(wait_trace(t, r'trace (\d+): icon-remove "Tray Two" reason=removed', after=mark).group(1))
+        ended = int(wait_trace(t, r'trace (\d+): watch-end "Tray Two"', timeout=10, after=mark).group(1))
+        # The journal's ticks are milliseconds; a call waits at most 2 s.
+        assert ended - asked <= 4000, "the hanging printer's polling took %d ms to end" % (ended - asked)
         assert t.probe.windows(cls="PWT3TrayIconWClass"), "the icon program ended with an icon left"
+        mark = len(journal(t))
+        one_sim.set(status=4011)
+        wait_trace(t, r'status "Tray One" number=\d+ state=error', timeout=10, after=mark)
 
-        # The monitor's uninstall branch: every icon of the model goes and the program ends.
+        # A printer of another model beside it. The library was loaded from the first
+        # printer's driver; once that driver's uninstall took its icons, the library is
+        # that of a driver still there, and the other model's icon goes on.
+        other_sim = t.start_simulator(OTHER_MODEL, label="sim-other")
+        other_sim.set(status=1000, toner=80)
+        t.install(OTHER_MODEL, "Tray Three", "BARS3:", simulator=other_sim, local_timer=INTERVAL)
+        mark = len(journal(t))
+        other_key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget\\P0000000000000903"
+        t.reg_set(other_key, "Name", "Tray Three")
+        t.reg_set(other_key, "TrayIconEnable", 1)
+        wait_trace(t, r'status "Tray Three" number=1000 state=ready', timeout=30, after=mark)
+        assert library_folders(t) == {MODEL.lower()}, library_folders(t)
+
+        # The monitor's uninstall branch: every icon of the model goes, the other stays.
         mark = len(journal(t))
         tray = t.probe.find(cls="PWT3TrayIconWClass", timeout=5)
         t.run(PWTMON, *option_file(t, '/M "%s"' % MODEL, "/U"), timeout=90)
         wait_trace(t, r'icon-remove "Tray One" reason=uninstall', after=mark)
+        wait_trace(t, r'watch-start "Tray Three"', after=mark)
+        assert library_folders(t) == {OTHER_MODEL.lower()}, library_folders(t)
+        # Its icon went on showing what it showed while its polling started again.
+        assert not re.search(r'status "Tray Three" number=10 ', journal(t)[mark:]), journal(t)[mark:]
+        mark = len(journal(t))
+        other_sim.set(status=4011)
+        wait_trace(t, r'status "Tray Three" number=\d+ state=error', timeout=10, after=mark)
+
+        # Its own uninstall: the last icon goes and the program ends.
+        r = t.run(PWTTRAY, *option_file(t, '/M "%s"' % OTHER_MODEL, "/U"), "/R", timeout=60)
+        assert r.returncode == 0
+        wait_trace(t, r'icon-remove "Tray Three" reason=uninstall', after=mark)
         wait_trace(t, r"trace \d+: exit", after=mark)
         tray.wait_gone(timeout=20)
-        # The program waits a few seconds for its watchers after its window is gone.
-        t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20,
-                     what="the icon program and its watchers ended")
+        t.wait_until(lambda: not t.probe.processes(exe="pwttray.exe"), timeout=20, what="the icon program ended")
         # Watching is reading: the printer no status window watched was never sent a command.
         assert not two_sim.commands(), two_sim.commands()
 

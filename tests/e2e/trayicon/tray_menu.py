@@ -25,7 +25,7 @@ with pwte2e.Test(lang="de") as t:
     cols, y = mark_columns(t, "again", "ready")
     assert len(icon_groups(cols)) == 1, cols
 
-    # The menu of a right click, in German; its Exit ends the program and its watcher.
+    # The menu of a right click, in German; its Exit ends the program and its printer's polling.
     group = icon_groups(cols)[0]
     mark = len(journal(t))
     t.probe.mouse(group[len(group) // 2], y, "right")

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "comm/KxApiBinding.h"
 #include "comm/KxChannel.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
@@ -71,8 +73,27 @@ TEST_F(BindingTest, CachedChannelListMakesNoSecondLibraryCall) {
         EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 2);  // one size call, one data call
         EXPECT_EQ(m_state->calls[FAKE_INITIALIZE], 1);
         EXPECT_EQ(KxApi().UserCount(), 2);
+        // Each printer has a list of its own; asking for one leaves the other's cached.
+        CKxChannel other(KX_KIND_PRINTER, "Q", KX_CHANNEL_STATUS, KX_CAP_STATUS);
+        EXPECT_EQ(other.GetChannelNumber(), static_cast<unsigned>(KX_CHANNEL_STATUS));
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 4);
+        CKxChannel port(KX_KIND_PORT, "P", KX_CHANNEL_STATUS, KX_CAP_STATUS);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 6) << "a port is not the printer of that name";
+        std::vector<uint8_t> cached;
+        EXPECT_EQ(KxApi().CachedChannelList(KX_KIND_PRINTER, "P", cached), 1);
+        ASSERT_GE(cached.size(), 8u);
+        EXPECT_EQ(ReadLe32(cached.data()), static_cast<uint32_t>(KX_CHANNEL_STATUS));
+        EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "Q"), 1);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 6);
+        KxApi().ForgetChannelList(KX_KIND_PRINTER, "Q");
+        EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "Q"), 1);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 8) << "a forgotten list is asked for again";
+        EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "P"), 1);
+        EXPECT_EQ(m_state->calls[FAKE_GET_AVAILABLE_CHANNEL], 8) << "only that printer's";
     }
     EXPECT_EQ(m_state->calls[FAKE_RELEASE], 1);
+    std::vector<uint8_t> cached;
+    EXPECT_EQ(KxApi().CachedChannelList(KX_KIND_PRINTER, "P", cached), 0) << "the release empties the cache";
 }
 
 TEST_F(BindingTest, ChannelListTwoCallProtocol) {
@@ -100,7 +121,8 @@ TEST_F(BindingTest, ChannelListTwoCallProtocol) {
         CKxChannel channel(KX_KIND_PRINTER, "P");
         EXPECT_EQ(KxApi().KXGetAvailableChannel(KX_KIND_PRINTER, "P"), c.expected) << c.sizeResult << "/" << c.dataResult;
         EXPECT_EQ(channel.FindChannel(KX_CHANNEL_STATUS, 0), -1);
-        EXPECT_EQ(KxApi().CachedChannelList(), nullptr);
+        std::vector<uint8_t> cached;
+        EXPECT_EQ(KxApi().CachedChannelList(KX_KIND_PRINTER, "P", cached), 0);
     }
     m_state->sizeCallResult = -6;
     CKxChannel channel(KX_KIND_PRINTER, "P");

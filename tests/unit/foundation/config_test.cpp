@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/ConfigStore.h"
 #include "foundation/LanguageSection.h"
+#include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "tests/unit/foundation/UnicodeKey.h"
 
@@ -212,3 +215,30 @@ TEST(RegistryKey, DeleteKeyTreeReportsAKeyThatStays) {
 }
 
 }  // namespace
+
+TEST(PrinterInfoScope, NamesThePrinterOfItsThreadOnly) {
+    CPrinterInfo published, first, second;
+    PublishPrinterInfo(&published);
+    EXPECT_EQ(GetPrinterInfo(), &published);
+    {
+        CPrinterInfoScope outer(&first);
+        EXPECT_EQ(GetPrinterInfo(), &first);
+        {
+            CPrinterInfoScope inner(&second);
+            EXPECT_EQ(GetPrinterInfo(), &second);
+        }
+        EXPECT_EQ(GetPrinterInfo(), &first) << "a scope gives back the one before it";
+        CPrinterInfo* seen = nullptr;
+        std::thread other([&] { seen = GetPrinterInfo(); });
+        other.join();
+        EXPECT_EQ(seen, &published) << "another thread keeps the process's printer";
+    }
+    EXPECT_EQ(GetPrinterInfo(), &published);
+    {
+        auto gone = std::make_unique<CPrinterInfo>();
+        CPrinterInfoScope scope(gone.get());
+        gone.reset();
+        EXPECT_EQ(GetPrinterInfo(), &published) << "a destroyed record is never handed out";
+    }
+    PublishPrinterInfo(nullptr);
+}

@@ -107,28 +107,8 @@ TEST(TrayProtocol, OnlyWholeRecordsOfTheirKindAreReadAndTheirTextsEndInside) {
     EXPECT_EQ(got.remove, 1u);
     EXPECT_FALSE(ReadTrayRequest(&sent, sizeof sent - 1, &got));
     EXPECT_FALSE(ReadTrayRequest(nullptr, sizeof sent, &got));
-
-    TrayReport report = {};
-    report.mark = TRAY_REPORT_MARK;
-    report.state = 99;
-    std::memset(report.message, 'm', sizeof report.message);
-    TrayReport r;
-    ASSERT_TRUE(ReadTrayReport(&report, sizeof report, &r));
-    EXPECT_EQ(r.state, TRAY_WAITING);
-    EXPECT_EQ(std::strlen(r.message), sizeof r.message - 1);
-    // A request is not a report, even at the right size.
-    std::vector<uint8_t> forged(sizeof(TrayReport), 0);
-    std::memcpy(forged.data(), &sent.mark, sizeof sent.mark);
-    EXPECT_FALSE(ReadTrayReport(forged.data(), forged.size(), &r));
-}
-
-TEST(TrayProtocol, PrinterNamesCrossTheWatchersCommandLineAsHex) {
-    const std::string name = "Office \"Laser\" \\ 2\x83\x76";
-    std::string back;
-    ASSERT_TRUE(UnhexText(HexText(name).c_str(), &back));
-    EXPECT_EQ(back, name);
-    EXPECT_EQ(HexText(name).find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    for (const char* bad : {"4", "4G", "zz", "41 42"}) EXPECT_FALSE(UnhexText(bad, &back)) << bad;
+    sent.mark ^= 1;  // the right size is not enough
+    EXPECT_FALSE(ReadTrayRequest(&sent, sizeof sent, &got));
 }
 
 }  // namespace
