@@ -37,6 +37,14 @@ pwt_wine_prefix() {
   wineboot -i >/dev/null 2>&1 </dev/null
   pwt_wine_fonts
   wineserver -p >/dev/null 2>&1 </dev/null || true
+  # The server wineboot started is not persistent (the call above finds it running), so
+  # one process holds the prefix, and the system processes it starts, for the whole run.
+  local keeper="$BUILD/tests/prefixkeeper.exe" ready="$BUILD/wine/unit-keeper.ready"
+  if [ -f "$keeper" ]; then
+    rm -f "$ready"
+    wine "$keeper" "$(winepath -w "$ready" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 1 300); do [ -s "$ready" ] && break; sleep 0.1; done
+  fi
 }
 
 # The system D-Bus and Avahi daemons that the IPP tests started for this run (the harness
