@@ -6,8 +6,9 @@ pwt_build
 pwt_display
 pwt_wine_prefix
 mkdir -p "$BUILD/artifacts"
-# Now and then a Wine process of the shared unit prefix hangs before its test starts or
-# after it has ended (seen once or twice in 300 runs under load, a test as pure as a table
-# of cases among them; the same test passes at once when run again). A test that times
-# out is run once more; a test that fails for any other reason is not.
+# A test that times out is run once more; a test that fails for any other reason is not.
+# (Unit tests used to "hang" for a minute and more now and then: the prefix's server and
+# system processes ended when it fell idle and the next test started them with its own
+# output pipe, which CTest waits for. The prefix keeper of common.sh prevents that; the
+# second try stays for a Wine process that hangs for some other reason.)
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --no-tests=error --repeat after-timeout:2 "$@"
