@@ -37,9 +37,31 @@ ToolRun Diag(const std::string& args) {
         return run;
     }
     ::CloseHandle(writeEnd);
+    // Read until the tool has ended and its output is drained, not until the pipe closes:
+    // a process the tool started (a system process of the prefix) may hold the pipe open
+    // long after. A tool that does not end within a minute is ended.
     char buf[4096];
-    DWORD got;
-    while (::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) run.out.append(buf, got);
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD avail = 0, got = 0;
+        if (!::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;
+        if (avail > 0) {
+            if (!::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) || got == 0) break;
+            run.out.append(buf, got);
+            continue;
+        }
+        if (::WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+            // What it wrote just before it ended.
+            while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+                   ::ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got)
+                run.out.append(buf, got);
+            break;
+        }
+        if (::GetTickCount() - start > 60000) {
+            ::TerminateProcess(pi.hProcess, 0xFFFFFFFF);
+            break;
+        }
+    }
     ::WaitForSingleObject(pi.hProcess, 30000);
     ::GetExitCodeProcess(pi.hProcess, &run.rc);
     ::CloseHandle(pi.hProcess);
