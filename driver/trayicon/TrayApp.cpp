@@ -24,6 +24,8 @@ namespace {
 
 const UINT WM_TRAY_CALLBACK = WM_APP + 1;
 const UINT_PTR kRescanTimer = 1;
+// Posted to the program's window: queued requests wait to be handled.
+const UINT WM_TRAY_QUEUED = WM_APP + 2;
 const char kSinkClass[] = "PWT3TrayPrinterWClass";
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
@@ -141,7 +143,10 @@ int CTrayApp::Run(const TrayRequest& first) {
 
     m_settingsChanged = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ArmSettingsWatch();
+    m_busy = true;
     HandleRequest(first);
+    m_busy = false;
+    RunQueued();
     if (m_printers.empty()) TrayTrace("no icon left");
 
     MSG msg;
@@ -248,16 +253,20 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!data) return FALSE;
         TrayRequest request;
         if (data->dwData == TRAY_REQUEST_MARK && ReadTrayRequest(data->lpData, data->cbData, &request)) {
-            HandleRequest(request);
+            m_requests.push_back(request);
+            ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
             return TRUE;
         }
         return FALSE;
     }
+    case WM_TRAY_QUEUED:
+        RunQueued();
+        return 0;
     case WM_TIMER:
         if (wParam == kRescanTimer) {
             ::KillTimer(m_window, kRescanTimer);
-            TrayTrace("settings-changed");
-            Rescan();
+            m_rescanDue = true;
+            RunQueued();
         }
         return 0;
     case WM_TRAY_CALLBACK: {
@@ -319,6 +328,23 @@ void CTrayApp::HandleRequest(const TrayRequest& r) {
     }
 }
 
+void CTrayApp::RunQueued() {
+    if (m_busy) return;  // the one under way takes what came meanwhile
+    m_busy = true;
+    while (!m_quitting && (!m_requests.empty() || m_rescanDue)) {
+        if (!m_requests.empty()) {
+            const TrayRequest r = m_requests.front();
+            m_requests.pop_front();
+            HandleRequest(r);
+        } else {
+            m_rescanDue = false;
+            TrayTrace("settings-changed");
+            Rescan();
+        }
+    }
+    m_busy = false;
+}
+
 void CTrayApp::Rescan() {
     const auto enabled = EnabledPrinters();
     for (size_t i = m_printers.size(); i-- > 0;) {
@@ -357,9 +383,11 @@ bool CTrayApp::AddPrinter(const std::string& name, int image) {
     p->module = ::LoadLibraryExA(p->resourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     p->tip = TooltipText(p->name, "", 128, IsLeadByte);
     TrayTrace("icon-add \"%s\" id=%u model=%s image=%d", p->name.c_str(), p->id, p->model.c_str(), IDI_TRAY_0 + image);
-    ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+    // Listed before the shell is asked, so that anything that looks for it meanwhile finds it.
     m_printers.push_back(std::move(p));
-    StartWatcher(*m_printers.back());
+    CWatchedPrinter& added = *m_printers.back();
+    ShowIcon(added, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+    StartWatcher(added);
     return true;
 }
 
@@ -552,8 +580,13 @@ void CTrayApp::ShowMenu(CWatchedPrinter& p) {
     // The menu closes when the user clicks elsewhere only if its owner is in front.
     ::SetForegroundWindow(m_window);
     const UINT id = p.id;
+    // The menu's own loop delivers the timer of a settings change: the rescan waits for it.
+    const bool wasBusy = m_busy;
+    m_busy = true;
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_window, nullptr);
+    m_busy = wasBusy;
     ::PostMessageA(m_window, WM_NULL, 0, 0);
+    ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
     ::DestroyMenu(menu);
     // The printer may have gone while the menu was open.
     CWatchedPrinter* still = FindById(id);

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +49,10 @@ private:
     static LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void HandleRequest(const TrayRequest& request);
+    // Runs the requests and the rescan that came, one at a time. Shell_NotifyIcon waits on
+    // the shell, and a hand-over sent meanwhile arrives right there, inside the change under
+    // way; it is queued and taken after it, never within it.
+    void RunQueued();
     void HandleReport(CWatchedPrinter& p, const TrayReport& report);
     void Rescan();
     void ArmSettingsWatch();
@@ -84,4 +89,7 @@ private:
     HKEY m_settingsKey = nullptr;
     HANDLE m_settingsChanged = nullptr;
     bool m_quitting = false;
+    std::deque<TrayRequest> m_requests;  // handed over, not handled yet
+    bool m_rescanDue = false;
+    bool m_busy = false;  // a request, a rescan or the menu is under way
 };
