@@ -16,6 +16,7 @@ Only the standard library is used, so that the tests run on any machine with Pyt
 import argparse
 import fcntl
 import os
+import re
 import shutil
 import signal
 import socket
@@ -565,6 +566,16 @@ MIB_PRINTER = "1.3.6.1.2.1.25.3.5.1"    # hrPrinterEntry
 MIB_SUPPLIES = "1.3.6.1.2.1.43.11.1.1"  # prtMarkerSuppliesEntry
 MIB_INPUT = "1.3.6.1.2.1.43.8.2.1"      # prtInputEntry
 MIB_ALERT = "1.3.6.1.2.1.43.18.1.1"     # prtAlertEntry
+
+
+# A line of the monitor's trace log for each status its polling thread fetches.
+_POLL_MARK = re.compile(r"CStatusThread::GetStatus\r?$", re.M)
+
+
+def polls_in_trace(text):
+    """Statuses fetched from the printer, as the monitor's trace log tells. The window
+    itself hears only of the ones that may change what it does."""
+    return len(_POLL_MARK.findall(text))
 
 
 def printer_mib_objects(description):

@@ -3,7 +3,6 @@ one-second polling interval, the status window of pwtmon watching it, the trace 
 relyhost, which plays other processes."""
 
 import os
-import re
 
 import pwte2e
 
@@ -55,7 +54,7 @@ class Watched:
 
     def polls(self):
         """Statuses fetched from the printer so far, as the polling thread's trace tells."""
-        return len(re.findall(r"CStatusThread::GetStatus\r?$", self.trace(), re.M))
+        return pwte2e.polls_in_trace(self.trace())
 
     def close(self, within=10):
         self.win.close()

@@ -14,8 +14,6 @@ IDC_SRVERR = 91
 QRL_TARGET = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
 TRACE_KEY = "HKLM\\Software\\Karvo\\PWT3"
 TRACE_FILE = "C:\\PWT3.LOG"
-# A line of the trace log for each status the polling thread fetches.
-POLL_MARK = re.compile(r"CStatusThread::GetStatus\r?$", re.M)
 
 
 class Printer:
@@ -53,9 +51,8 @@ class Printer:
         return self.trace().count(text)
 
     def polls(self):
-        """Statuses fetched from the printer so far (the polling thread's trace). The window
-        itself hears only of the ones that may change what it does."""
-        return len(POLL_MARK.findall(self.trace()))
+        """Statuses fetched from the printer so far."""
+        return pwte2e.polls_in_trace(self.trace())
 
     def wait_polls(self, n, timeout=30):
         """Waits until the printer has been polled n more times (seen in the trace log)."""
