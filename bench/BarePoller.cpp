@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 namespace {
 

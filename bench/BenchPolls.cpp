@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 namespace {
 

@@ -17,12 +17,7 @@ SRWLOCK g_kxLock = SRWLOCK_INIT;
 CCriticalSection g_stateLock;
 CKxApiBase g_kxApi;
 
-const char* const kEntryNames[14] = {
-    "KXInitialize",   "KXRelease",       "KXGetDeviceID", "KXGetAvailableChannel", "KXOpenChannel",
-    "KXCloseChannel", "KXSetOption",     "KXGetOption",   "KXReceiveCancel",       "KXGetStatus",
-    "KXReceive",      "KXSend",          "KXGetEnvInfo",  "KXSetEnvInfo",
-};
-static_assert(sizeof(CKxApiBase::Entries) == sizeof(void*) * 14, "one pointer per export");
+static_assert(sizeof(CKxApiBase::Entries) == sizeof(void*) * KX_EXPORT_COUNT, "one pointer per export");
 
 // The call lock taken alone: waits for the calls in progress, each bounded by the
 // library's own time limit.
@@ -109,7 +104,7 @@ int CKxApiBase::Initialize() {
             trace.Write("KXAPIFile : %s\n", path);
             m_library = ::LoadLibraryA(path);
         }
-        if (!m_library) m_library = ::LoadLibraryA("KXAPI.DLL");
+        if (!m_library) m_library = ::LoadLibraryA(KXAPI_FILE_NAME);
         trace.Write("KXAPILoad : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_library)));
     }
     CLock state(g_stateLock);
@@ -119,7 +114,7 @@ int CKxApiBase::Initialize() {
     Entries api = {};
     FARPROC* slots = reinterpret_cast<FARPROC*>(&api);
     for (int i = 0; i < 14; ++i) {
-        slots[i] = ::GetProcAddress(m_library, kEntryNames[i]);
+        slots[i] = ::GetProcAddress(m_library, kKxExportNames[i]);
         // A library without every export is not ours to initialise; it stays loaded
         // until the last user goes.
         if (!slots[i]) return m_ready;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 enum { KX_NOT_INITIALIZED = -13, KX_NO_NAME = -15 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/DpiScale.h"
 #include "foundation/InstanceRecord.h"

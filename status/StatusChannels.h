@@ -1,16 +1,10 @@
-// The printer's channels as the status decoding knows them: the channel numbers and
-// capability bits the communication library reports, and the channels tried, in order,
-// for each purpose. Pure data, shared by the decoding and the communication side.
+// The channels tried, in order, for each purpose. The numbers and capability bits are the
+// communication library's (its contract); which of them the decoding and the window try is
+// the monitor's choice, so it lives here. Pure data.
 #pragma once
 #include <cstdint>
 
-// Channels and their capability bits (low 16 bits of the attributes).
-enum : uint32_t {
-    KX_CHANNEL_STATUS = 0x10000006,
-    KX_CHANNEL_NETWORK = 4,
-    KX_CAP_STATUS = 0x0004,
-    KX_CAP_NETWORK = 0x8000,
-};
+#include "kxapi/KxApiTypes.h"
 
 // A table of candidates ends with status kind 0.
 struct KxChannelCandidate {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "comm/StatusStopper.h"
 #include "foundation/Handles.h"
 #include "ui/Gdi.h"

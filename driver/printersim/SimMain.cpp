@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/KxWire.h"
+#include "kxapi/KxWire.h"
 #include "driver/printersim/SimPrinter.h"
 
 namespace {

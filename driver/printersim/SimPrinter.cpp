@@ -7,7 +7,7 @@
 #include "wire/Ber.h"
 #include "wire/Snmp.h"
 #include "comm/ControlPacket.h"
-#include "driver/kxapi/KxStatusReply.h"
+#include "kxapi/KxStatusReply.h"
 
 namespace {
 

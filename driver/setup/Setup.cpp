@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/KxEndpoint.h"
-#include "driver/kxapi/PrinterLink.h"
+#include "kxapi/KxEndpoint.h"
+#include "kxapi/PrinterLink.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
 #include "status/StatusInfo.h"

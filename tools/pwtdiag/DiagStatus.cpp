@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "status/StatusEnvironmentWin32.h"
 #include "status/StatusFields.h"
 #include "status/StatusInfo.h"

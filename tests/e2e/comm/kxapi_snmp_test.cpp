@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "tests/e2e/comm/SimHarness.h"
 #include "wire/Ber.h"
 #include "wire/Snmp.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 namespace {
 

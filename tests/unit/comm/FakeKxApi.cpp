@@ -2,7 +2,7 @@
 // FakeKxState. Built twice, once without KXSend (FAKE_WITHOUT_SEND).
 #include <cstring>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "tests/unit/comm/FakeKxApi.h"
 
 #define FAKE_EXPORT extern "C" __declspec(dllexport)

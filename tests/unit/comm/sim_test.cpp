@@ -6,7 +6,7 @@
 
 #include "comm/CommandReply.h"
 #include "comm/ControlPacket.h"
-#include "driver/kxapi/KxWire.h"
+#include "kxapi/KxWire.h"
 #include "driver/printersim/SimPrinter.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/kxapi/KxEndpoint.h"
+#include "kxapi/KxEndpoint.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/HttpMessage.h"
-#include "driver/kxapi/IppCodec.h"
-#include "driver/kxapi/IppStatus.h"
+#include "kxapi/HttpMessage.h"
+#include "kxapi/IppCodec.h"
+#include "kxapi/IppStatus.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "driver/kxapi/KxStatusReply.h"
-#include "driver/kxapi/MibWalk.h"
-#include "driver/kxapi/PrinterMib.h"
+#include "kxapi/KxStatusReply.h"
+#include "kxapi/MibWalk.h"
+#include "kxapi/PrinterMib.h"
 #include "status/StatusInfo.h"
 #include "tests/unit/status/StatusFixtures.h"
 

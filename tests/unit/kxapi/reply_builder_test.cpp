@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/kxapi/KxStatusReply.h"
+#include "kxapi/KxStatusReply.h"
 #include "status/StatusInfo.h"
 #include "tests/unit/status/StatusFixtures.h"
 

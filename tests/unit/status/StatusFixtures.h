@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 #include "status/StatusEnvironment.h"
 
 class CFakeEnvironment : public IStatusEnvironment {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/KxEndpoint.h"
-#include "driver/kxapi/KxWire.h"
+#include "kxapi/KxEndpoint.h"
+#include "kxapi/KxWire.h"
 #include "driver/printersim/SimPrinter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

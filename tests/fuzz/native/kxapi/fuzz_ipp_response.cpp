@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/kxapi/HttpMessage.h"
-#include "driver/kxapi/IppCodec.h"
-#include "driver/kxapi/IppStatus.h"
-#include "driver/kxapi/KxEndpoint.h"
+#include "kxapi/HttpMessage.h"
+#include "kxapi/IppCodec.h"
+#include "kxapi/IppStatus.h"
+#include "kxapi/KxEndpoint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bare IPP message first: the seeds are bodies.

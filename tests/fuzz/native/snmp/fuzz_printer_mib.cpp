@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/KxStatusReply.h"
-#include "driver/kxapi/MibWalk.h"
-#include "driver/kxapi/PrinterMib.h"
+#include "kxapi/KxStatusReply.h"
+#include "kxapi/MibWalk.h"
+#include "kxapi/PrinterMib.h"
 #include "wire/Snmp.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "driver/kxapi/KxEndpoint.h"
+#include "kxapi/KxEndpoint.h"
 
 #define KX_DEFAULT_COMMUNITY "public"
 

@@ -1,4 +1,4 @@
-#include "driver/kxapi/MibWalk.h"
+#include "kxapi/MibWalk.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // offers one status channel of the local kind, which also takes the window's local
 // command packets: Cancel Job becomes Cancel-Job, Resume becomes Resume-Printer where the
 // printer supports it, and every other command is refused.
-#include "comm/KxApiTypes.h"
-#include "driver/kxapi/HttpMessage.h"
-#include "driver/kxapi/IppCodec.h"
-#include "driver/kxapi/IppStatus.h"
-#include "driver/kxapi/KxSocket.h"
-#include "driver/kxapi/KxStatusReply.h"
-#include "driver/kxapi/PrinterLink.h"
+#include "kxapi/KxApiTypes.h"
+#include "kxapi/HttpMessage.h"
+#include "kxapi/IppCodec.h"
+#include "kxapi/IppStatus.h"
+#include "kxapi/KxSocket.h"
+#include "kxapi/KxStatusReply.h"
+#include "kxapi/PrinterLink.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/KxEndpoint.h"
+#include "kxapi/KxEndpoint.h"
 
 class CPrinterLink {
 public:

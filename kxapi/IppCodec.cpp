@@ -1,4 +1,4 @@
-#include "driver/kxapi/IppCodec.h"
+#include "kxapi/IppCodec.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "driver/kxapi/KxStatusReply.h"
+#include "kxapi/KxStatusReply.h"
 
 #include <cstring>
 

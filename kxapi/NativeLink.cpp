@@ -2,10 +2,10 @@
 // commands as SNMP datagrams to the printer's SNMP port. Named calls (device ID, channel
 // list) use a connection of their own; an open channel keeps its connection and makes it
 // again once, within the same time limit, when the printer closed it since the last call.
-#include "comm/KxApiTypes.h"
-#include "driver/kxapi/KxSocket.h"
-#include "driver/kxapi/KxWire.h"
-#include "driver/kxapi/PrinterLink.h"
+#include "kxapi/KxApiTypes.h"
+#include "kxapi/KxSocket.h"
+#include "kxapi/KxWire.h"
+#include "kxapi/PrinterLink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/kxapi/KxWire.h"
+#include "kxapi/KxWire.h"
 
 #include "foundation/ByteOrder.h"
 

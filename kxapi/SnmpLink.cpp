@@ -3,7 +3,7 @@
 // walk of MibWalk.h and the state of PrinterMib.h, turned into the status reply by the
 // library's one reply builder. The standard MIB has no commands: every command is
 // refused. No call waits longer than kKxTimeoutMs in total.
-#include "driver/kxapi/SnmpLink.h"
+#include "kxapi/SnmpLink.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
-#include "driver/kxapi/KxSocket.h"
-#include "driver/kxapi/KxStatusReply.h"
-#include "driver/kxapi/KxWire.h"
-#include "driver/kxapi/MibWalk.h"
-#include "driver/kxapi/PrinterLink.h"
+#include "kxapi/KxApiTypes.h"
+#include "kxapi/KxSocket.h"
+#include "kxapi/KxStatusReply.h"
+#include "kxapi/KxWire.h"
+#include "kxapi/MibWalk.h"
+#include "kxapi/PrinterLink.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Spooler.h"
 #include "foundation/Trace.h"

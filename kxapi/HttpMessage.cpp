@@ -1,4 +1,4 @@
-#include "driver/kxapi/HttpMessage.h"
+#include "kxapi/HttpMessage.h"
 
 #include <cctype>
 #include <cstring>

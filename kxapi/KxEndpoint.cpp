@@ -1,4 +1,4 @@
-#include "driver/kxapi/KxEndpoint.h"
+#include "kxapi/KxEndpoint.h"
 
 #include <cctype>
 #include <cstdlib>

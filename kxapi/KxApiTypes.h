@@ -1,13 +1,21 @@
-// The contract of the communication library KXAPI.DLL: its 14 exports (undecorated names,
-// __stdcall like the Windows API, so the callee cleans the stack), their codes and
-// information classes. Both the library and every
-// caller that loads it include this header, so the two sides cannot drift apart.
+// The contract of the communication library KXAPI.DLL: its file name, its 14 exports
+// (undecorated names, __stdcall like the Windows API, so the callee cleans the stack), their
+// codes, channels and information classes. The library owns this header; every caller that
+// loads it includes it from here, so the two sides cannot drift apart.
 #pragma once
 #include <cstdint>
 
-#include "status/StatusChannels.h"
-
 #define KXAPI_CALL __stdcall
+
+// The file a caller loads when the driver names none, and the exports it looks up, in the
+// order of the pointer tables below.
+#define KXAPI_FILE_NAME "KXAPI.DLL"
+enum { KX_EXPORT_COUNT = 14 };
+inline const char* const kKxExportNames[KX_EXPORT_COUNT] = {
+    "KXInitialize",   "KXRelease",   "KXGetDeviceID", "KXGetAvailableChannel", "KXOpenChannel",
+    "KXCloseChannel", "KXSetOption", "KXGetOption",   "KXReceiveCancel",       "KXGetStatus",
+    "KXReceive",      "KXSend",      "KXGetEnvInfo",  "KXSetEnvInfo",
+};
 
 extern "C" {
 typedef int(KXAPI_CALL* PFN_KXInitialize)();
@@ -46,7 +54,14 @@ enum {
     KX_ERR_PRINTER = -12,
 };
 
-// Channels and their capability bits: status/StatusChannels.h, which the decoding shares.
+// Channels and their capability bits (low 16 bits of the attributes KXGetAvailableChannel
+// reports).
+enum : uint32_t {
+    KX_CHANNEL_STATUS = 0x10000006,
+    KX_CHANNEL_NETWORK = 4,
+    KX_CAP_STATUS = 0x0004,
+    KX_CAP_NETWORK = 0x8000,
+};
 
 // KXSetOption: option 3, value the window handle (or a pointer to it); the library then
 // posts WM_KXAPI_READ (lParam = the channel handle) when data can be read on the channel.

@@ -1,4 +1,4 @@
-#include "driver/kxapi/PrinterMib.h"
+#include "kxapi/PrinterMib.h"
 
 #include <algorithm>
 #include <cctype>

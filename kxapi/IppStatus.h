@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/kxapi/IppCodec.h"
-#include "driver/kxapi/KxStatusReply.h"
+#include "kxapi/IppCodec.h"
+#include "kxapi/KxStatusReply.h"
 
 enum { IPP_PRINTER_IDLE = 3, IPP_PRINTER_PROCESSING = 4, IPP_PRINTER_STOPPED = 5, IPP_JOB_PROCESSING = 5 };
 

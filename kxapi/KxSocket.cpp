@@ -1,8 +1,8 @@
-#include "driver/kxapi/KxSocket.h"
+#include "kxapi/KxSocket.h"
 
 #include <cstring>
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/kxapi/IppStatus.h"
+#include "kxapi/IppStatus.h"
 
 #include <cctype>
 #include <cstdlib>

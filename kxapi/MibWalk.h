@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/kxapi/PrinterMib.h"
+#include "kxapi/PrinterMib.h"
 
 enum { kMaxMibRows = 64, kMibBulkRows = 8 };
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "driver/kxapi/KxStatusReply.h"
+#include "kxapi/KxStatusReply.h"
 #include "wire/Snmp.h"
 
 // Every answer of one poll, by identifier. An exception value (noSuchObject, ...) or a
@@ -70,7 +70,7 @@ enum MibErrorBit {
 uint32_t MibErrorBits(const uint8_t* bytes, size_t size);
 
 // The printer's conditions in the order of precedence: the first one present decides
-// the status code. The same table is in driver/kxapi/README.md.
+// the status code. The same table is in kxapi/README.md.
 enum MibCondition {
     kCondJam,
     kCondOutputJam,

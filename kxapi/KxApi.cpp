@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "comm/KxApiTypes.h"
-#include "driver/kxapi/KxEndpoint.h"
-#include "driver/kxapi/KxSocket.h"
-#include "driver/kxapi/KxWire.h"
-#include "driver/kxapi/PrinterLink.h"
-#include "driver/kxapi/SnmpLink.h"
+#include "kxapi/KxApiTypes.h"
+#include "kxapi/KxEndpoint.h"
+#include "kxapi/KxSocket.h"
+#include "kxapi/KxWire.h"
+#include "kxapi/PrinterLink.h"
+#include "kxapi/SnmpLink.h"
 
 #define KXAPI_EXPORT extern "C" __declspec(dllexport)
 

@@ -1,6 +1,6 @@
-#include "driver/kxapi/PrinterLink.h"
+#include "kxapi/PrinterLink.h"
 
-#include "comm/KxApiTypes.h"
+#include "kxapi/KxApiTypes.h"
 
 int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
     out.reset();
