@@ -3,7 +3,9 @@
 
 The order comes from layers.txt at the top of the tree: one floor a line, the bottom
 floor first; folders named on one line share a floor and may not use each other. A
-folder may use itself and any folder on a lower floor. "Use" is an #include "folder/..."
+folder may use itself and any folder on a lower floor. A name with a slash (driver/setup)
+makes that sub-folder a folder of its own; its parent then only holds such sub-folders
+(and their build list), and a file belongs to the longest name that holds it. "Use" is an #include "folder/..."
 line in a source or resource file, or a CMake target of the folder linking a target
 defined in another folder. A top-level folder that holds code but is named nowhere in
 the order is an error too, so that a new folder gets its place before it is used.
@@ -15,7 +17,7 @@ import re
 import sys
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp', '.rc', '.rci', '.inc')
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+(?:/[A-Za-z0-9_]+)*)/')
 # Folders that hold no code of the system (build helpers, scripts, generated trees).
 NOT_CODE = {'cmake', 'scripts', 'build', '.git', '.ci', 'docs'}
 
@@ -36,9 +38,23 @@ def read_order(tree):
     return floors
 
 
-def top_folder(tree, path):
-    rel = os.path.relpath(path, tree)
-    return rel.split(os.sep, 1)[0]
+def folder_of(floors, rel_dir):
+    """The folder of the order that holds rel_dir (a path relative to the tree, with /):
+    the longest name of the order it starts with, else its top folder; None for the parent
+    of named sub-folders itself."""
+    parts = [p for p in rel_dir.split('/') if p and p != '.']
+    for n in range(len(parts), 0, -1):
+        name = '/'.join(parts[:n])
+        if name in floors:
+            return name
+    if parts and any(f.startswith(parts[0] + '/') for f in floors):
+        return None
+    return parts[0] if parts else None
+
+
+def top_folder(tree, path, floors=None):
+    rel = os.path.relpath(os.path.dirname(path), tree).replace(os.sep, '/')
+    return folder_of(floors or {}, rel)
 
 
 def code_files(tree):
@@ -80,13 +96,14 @@ def main():
     for path in files:
         if path.endswith(SOURCE_SUFFIXES) or os.path.basename(path) == 'CMakeLists.txt':
             rel = os.path.relpath(path, tree)
-            if os.sep in rel:
-                code_folders.add(rel.split(os.sep, 1)[0])
+            folder = top_folder(tree, path, floors)
+            if os.sep in rel and folder:
+                code_folders.add(folder)
     for folder in sorted(code_folders - set(floors)):
         problems.append(f'{folder}/: not in the declared order (layers.txt)')
 
     def check(user, used, where, what):
-        if used == user or used not in floors or user not in floors:
+        if used is None or user is None or used == user or used not in floors or user not in floors:
             return
         if floors[used] > floors[user]:
             problems.append(f'{where}: {user}/ uses {used}/ ({what}), a floor above it')
@@ -97,13 +114,13 @@ def main():
     for path in files:
         if not path.endswith(SOURCE_SUFFIXES):
             continue
-        user = top_folder(tree, path)
+        user = top_folder(tree, path, floors)
         with open(path, encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
-                if m and os.path.isdir(os.path.join(tree, m.group(1))):
-                    check(user, m.group(1), f'{os.path.relpath(path, tree)}:{number}',
-                          line.strip())
+                if m and os.path.isdir(os.path.join(tree, m.group(1).split('/')[0])):
+                    check(user, folder_of(floors, m.group(1)),
+                          f'{os.path.relpath(path, tree)}:{number}', line.strip())
 
     # Targets: where each is defined, then what each folder's targets link.
     lists = [p for p in files if os.path.basename(p) == 'CMakeLists.txt' or p.endswith('.cmake')]
@@ -111,9 +128,9 @@ def main():
     for path in lists:
         for kind, tokens, _ in cmake_calls(path):
             if kind in ('add_library', 'add_executable') and tokens:
-                owner.setdefault(tokens[0], top_folder(tree, path))
+                owner.setdefault(tokens[0], top_folder(tree, path, floors))
     for path in lists:
-        user = top_folder(tree, path)
+        user = top_folder(tree, path, floors)
         loops = {}
         for kind, tokens, number in cmake_calls(path):
             if kind == 'foreach' and tokens:
