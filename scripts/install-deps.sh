@@ -36,6 +36,12 @@ command -v snmpget >/dev/null || need+=(snmp)
 dpkg -s cups-ipp-utils >/dev/null 2>&1 || need+=(cups-ipp-utils)
 dpkg -s dbus >/dev/null 2>&1 || need+=(dbus)
 dpkg -s avahi-daemon >/dev/null 2>&1 || need+=(avahi-daemon)
+# The exporter is checked with the real monitoring engine, its linter and its SNMP peer;
+# the TLS tests make their own small certificate authority.
+command -v prometheus >/dev/null || need+=(prometheus)
+command -v promtool >/dev/null || need+=(prometheus)
+command -v prometheus-snmp-exporter >/dev/null || need+=(prometheus-snmp-exporter)
+command -v openssl >/dev/null || need+=(openssl)
 # A CJK font for the Japanese module; the Wine prefixes map the Japanese dialog faces to it.
 dpkg -s fonts-ipafont-gothic >/dev/null 2>&1 || need+=(fonts-ipafont-gothic)
 
