@@ -52,6 +52,15 @@ enum {
     KX_ERR_HANDLE = -10,
     KX_ERR_NO_CHANNEL = -11,
     KX_ERR_PRINTER = -12,
+    // Why a printer could not be read, where the link can tell; a caller that knows only
+    // the codes above reads each of these as a failed connection.
+    KX_ERR_NOT_FOUND = -13,     // the printer answers, but has no queue at that path
+    KX_ERR_RESOLVE = -14,       // the host name does not resolve
+    KX_ERR_REFUSED = -15,       // the printer refused the connection
+    KX_ERR_NO_AGENT_ANSWER = -16,  // an SNMP agent sent nothing back (maybe another community)
+    KX_ERR_CERT_CHANGED = -17,  // the printer's TLS certificate is not the one pinned for it
+    KX_ERR_TLS = -18,           // the TLS handshake failed or the certificate is not trusted
+    KX_ERR_TLS_REQUIRED = -19,  // the printer asks for TLS (HTTP 426) and the endpoint is plain
 };
 
 // Channels and their capability bits (low 16 bits of the attributes KXGetAvailableChannel
@@ -70,7 +79,10 @@ enum { KX_OPTION_NOTIFY_WINDOW = 3 };
 #define WM_KXAPI_READ (0x0400 + 1)
 
 // Information classes of KXGetEnvInfo / KXSetEnvInfo.
-enum { KX_ENV_AGENT = 1, KX_ENV_VERSION = 100, KX_ENV_VALUE = 101 };
+// Class 102 (get only): the cause of the named printer's last failure as a fixed text of the
+// library (never a secret), empty when its last call succeeded; for the trace and the
+// support tool.
+enum { KX_ENV_AGENT = 1, KX_ENV_VERSION = 100, KX_ENV_VALUE = 101, KX_ENV_LAST_FAILURE = 102 };
 
 #pragma pack(push, 1)
 struct KxEnvValue {  // class 101, 36 bytes
