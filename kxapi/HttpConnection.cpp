@@ -20,6 +20,10 @@ int CHttpConnection::Fail(int code, const char* text) {
 int CHttpConnection::Exchange(const std::vector<uint8_t>& request, const CDeadline& d, std::vector<uint8_t>& body,
                               Outcome& outcome) {
     outcome = Outcome();
+    // Between a response and the next request a printer has nothing to say: bytes there
+    // are an answer to no request of this one, and a close or an error ends the
+    // connection. Either way the request goes out on a new connection.
+    if (m_stream && m_stream->IsOpen() && m_stream->Pending()) Close();
     outcome.reused = m_stream && m_stream->IsOpen();
     if (!outcome.reused) {
         m_stream = m_makeStream();

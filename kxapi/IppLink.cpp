@@ -105,7 +105,7 @@ public:
             CIppRequest q(IPP_OP_CANCEL_JOB, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).AddInteger("job-id", job->id);
             q.Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         } else {
             r = Call(PrinterRequest({"operations-supported"}), d, m);
             if (r < 0) return r;
@@ -114,7 +114,7 @@ public:
             if (!supported) return KX_ERR_PRINTER;
             CIppRequest q(IPP_OP_RESUME_PRINTER, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         }
         if (r < 0) return r;
         // The answer a local printer gives: the command echoed, so the window sees that
@@ -147,30 +147,43 @@ private:
         return 0;
     }
 
+    // A request that changes the printer goes out once: a printer that closed the
+    // connection after taking it may have carried it out, and a Cancel-Job sent again
+    // could cancel the next job. It goes on a connection of its own, since printers let
+    // kept connections go when they please, and one let go just as the request went out
+    // could not be told from one that took it.
+    enum Repeat { kOnce, kMayRepeat };
+
     // One request and its response, checked: the printer's own status must be a success
-    // and the response must answer this request.
-    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response) {
+    // and the response must answer this request. A response that does not ends the
+    // connection, so that the next request is not answered by what is left of this one.
+    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response, Repeat repeat = kMayRepeat) {
         const std::vector<uint8_t> body = request.Bytes();
         const uint32_t id = (static_cast<uint32_t>(body[4]) << 24) | (static_cast<uint32_t>(body[5]) << 16) |
                             (static_cast<uint32_t>(body[6]) << 8) | body[7];
         std::vector<uint8_t> got;
-        const int r = Post(body, d, got);
+        const int r = Post(body, d, got, repeat);
         if (r < 0) return r;
-        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK) return KX_ERR_PROTOCOL;
-        if (response.requestId != id || response.major < 1 || response.major > 2) return KX_ERR_PROTOCOL;
+        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK ||
+            response.requestId != id || response.major < 1 || response.major > 2) {
+            m_http.Close();
+            return KX_ERR_PROTOCOL;
+        }
         return response.code < 0x0100 ? 0 : KX_ERR_PRINTER;
     }
 
-    // A connection kept from the last call may have been closed by the printer since; it
-    // is made again once, within the same limit, if the printer sent nothing on it.
-    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out) {
+    // A connection kept from the last call may have been closed by the printer since; for
+    // a request that may repeat it is made again once, within the same limit, if the
+    // printer sent nothing on it.
+    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out, Repeat repeat) {
         const std::string header = HttpPostHeader(m_ep.host, m_ep.port, m_ep.path, body.size());
         std::vector<uint8_t> request(header.begin(), header.end());
         request.insert(request.end(), body.begin(), body.end());
+        if (repeat == kOnce) m_http.Close();
         for (int attempt = 0; attempt < 2; ++attempt) {
             CHttpConnection::Outcome outcome;
             const int r = m_http.Exchange(request, d, out, outcome);
-            const bool retry = outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
+            const bool retry = repeat == kMayRepeat && outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
             if (!retry) return r;
         }
         return KX_ERR_CLOSED;

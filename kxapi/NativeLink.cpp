@@ -6,6 +6,7 @@
 #include "kxapi/KxStream.h"
 #include "kxapi/KxWire.h"
 #include "kxapi/PrinterLink.h"
+#include "wire/Snmp.h"
 
 namespace {
 
@@ -108,11 +109,18 @@ private:
         return Exchange(*m_tcp, KXOP_OPEN, number, 4, d, code, ignored);
     }
 
+    // A poll may go out again on a new connection when the printer closed the kept one
+    // under it; a command never does: the printer may have carried it out before it
+    // closed, and Cancel run twice could cancel the next job. Whatever waits on a kept
+    // connection before a request (a close, an error, bytes of no request) ends it first,
+    // so an idle close is seen before a command goes out.
     int ChannelExchange(uint8_t op, const void* payload, size_t length, int32_t& code, std::vector<uint8_t>& reply) {
         CDeadline d(kKxTimeoutMs);
+        const bool mayRepeat = op != KXOP_SEND;
         for (int attempt = 0; attempt < 2; ++attempt) {
             bool fresh = false;
             int r = 0;
+            if (m_tcp && m_tcp->IsOpen() && m_tcp->Pending()) m_tcp->Close();
             if (!m_tcp || !m_tcp->IsOpen()) {
                 fresh = true;
                 m_tcp = m_streams.tcp();
@@ -129,25 +137,49 @@ private:
             r = Exchange(*m_tcp, op, payload, length, d, code, reply);
             if (r == 0) return 0;
             m_tcp->Close();
-            if (r != KX_ERR_CLOSED || fresh) return r;
+            if (r != KX_ERR_CLOSED || fresh || !mayRepeat) return r;
         }
         return KX_ERR_CLOSED;
     }
 
-    // The answer is awaited here, so it is in hand when the send returns. A datagram
-    // without an answer is still sent.
+    // The answer is awaited here, so it is in hand when the send returns; "sent, no
+    // answer" is a success, a definite error (the port refused) is not. The socket is kept
+    // between commands, so datagrams left on it (a late answer to an earlier command) are
+    // dropped first, and of what comes after only the answer to this request counts.
     int SendDatagram(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) {
         CDeadline d(kKxTimeoutMs);
+        DropStaleDatagrams();
         if (!m_udp || !m_udp->IsOpen()) {
             m_udp = m_streams.udp();
-            if (m_udp->Connect(m_ep.host, m_ep.snmpPort, d) < 0) return KX_ERR_CONNECT;
+            const int r = m_udp->Connect(m_ep.host, m_ep.snmpPort, d);
+            if (r < 0) return r;
         }
-        if (m_udp->Send(data, length, d) < 0) return KX_ERR_CLOSED;
-        std::vector<uint8_t> got;
-        // An unreachable port comes back as an error on the next receive.
-        if (m_udp->Receive(got, d) < 0) return 0;
-        answer = std::move(got);
-        return 0;
+        int r = m_udp->Send(data, length, d);
+        if (r < 0) return r;
+        SnmpMessage request;
+        const bool isSnmp = SnmpDecodeMessage(data, length, request) == 0;
+        for (;;) {
+            std::vector<uint8_t> got;
+            r = m_udp->Receive(got, d);
+            if (r == KX_ERR_TIMEOUT) return 0;
+            if (r < 0) return r;
+            SnmpMessage m;
+            if (isSnmp && (SnmpDecodeMessage(got.data(), got.size(), m) != 0 ||
+                           !SnmpIsAnswerTo(m, request.version, request.community, request.requestId)))
+                continue;
+            answer = std::move(got);
+            return 0;
+        }
+    }
+
+    void DropStaleDatagrams() {
+        if (!m_udp) return;
+        const CDeadline now(0);
+        for (int i = 0; i < 64 && m_udp->IsOpen() && m_udp->Pending(); ++i) {
+            std::vector<uint8_t> stale;
+            // An error left from an earlier datagram belongs to that one: a new socket.
+            if (m_udp->Receive(stale, now) < 0) m_udp->Close();
+        }
     }
 
     KxEndpoint m_ep;
