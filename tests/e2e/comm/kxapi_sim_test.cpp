@@ -635,6 +635,66 @@ TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
     }
 }
 
+// A port that was just free: nobody listens there.
+int ClosedPort() {
+    StartWinsock();
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::closesocket(s);
+    return ntohs(addr.sin_port);
+}
+
+std::string LastFailure(CKxLibrary& kx, const std::string& name) {
+    int size = 0;
+    if (kx.GetEnv(KX_ENV_LAST_FAILURE, name.c_str(), nullptr, &size) != KX_ERR_BUFFER_SMALL || size < 1) return "?";
+    std::vector<char> text(static_cast<size_t>(size));
+    return kx.GetEnv(KX_ENV_LAST_FAILURE, name.c_str(), text.data(), &size) >= 0 ? text.data() : "?";
+}
+
+// The causes the library can tell apart come back as codes of their own, which the
+// support tool can read again as text by the printer's name until a call succeeds.
+TEST(KxApiSim, EachPrinterKeepsTheCauseOfItsLastFailure) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("cause"), "FS-1", false));
+    struct Case {
+        const char* what;
+        std::string endpoint;
+        int expected;
+        const char* cause;
+    } cases[] = {
+        {"nobody listens", "127.0.0.1:" + std::to_string(ClosedPort()), KX_ERR_REFUSED, "refused"},
+        {"the name does not resolve", "no-such-printer.invalid:9100", KX_ERR_RESOLVE, "does not resolve"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = UniquePrinterName("cause");
+        ASSERT_TRUE(SetEndpoint(name, c.endpoint));
+        int size = 0;
+        EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), c.expected) << c.what;
+        const std::string cause = LastFailure(kx, name);
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << c.what << ": " << cause;
+        ASSERT_TRUE(SetEndpoint(name, "127.0.0.1:" + std::to_string(sim.port)));
+        EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), KX_ERR_BUFFER_SMALL) << c.what;
+        EXPECT_EQ(LastFailure(kx, name), "") << c.what;
+    }
+    // A channel keeps the cause of its own calls: a poll of a printer that went away.
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    sim.Kill();
+    int r = 0;
+    kx.GetStatus(h, &r);
+    EXPECT_EQ(r, KX_ERR_REFUSED);
+    EXPECT_NE(LastFailure(kx, sim.printer).find("refused"), std::string::npos) << LastFailure(kx, sim.printer);
+    kx.Close(h);
+    EXPECT_EQ(LastFailure(kx, "a printer never asked for"), "");
+}
+
 TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {
     char folder[MAX_PATH] = "", file[MAX_PATH] = "";
     ::GetTempPathA(sizeof folder, folder);
