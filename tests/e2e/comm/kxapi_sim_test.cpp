@@ -377,6 +377,29 @@ TEST(KxApiSim, CommandAnswersAreReadBackAfterTheReadMessage) {
     ::DestroyWindow(w);
 }
 
+// An answer that comes after its command gave up waiting arrives just before the next
+// command's answer: the next command gets its own, and nothing else is left waiting.
+TEST(KxApiSim, ALateNetworkAnswerIsNotTakenForTheNextCommand) {
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("late"), "FS-1", true));
+    CKxApiClient client;
+    ASSERT_EQ(client.IsUsable(), 1);
+    const int h = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(sim.Control("fault late"), "ok\n");
+    BYTE* data = nullptr;
+    int length = 0;
+    SendControlCommand(h, 3, 1, 0x77, 0);
+    EXPECT_EQ(ReadCommandData(h, &data, &length), 0) << "sent, no answer";
+    SendControlCommand(h, 2, 1, 0x55, 0);
+    ASSERT_EQ(ReadCommandData(h, &data, &length), 1);
+    EXPECT_EQ(IsCommandReply(data, static_cast<size_t>(length), true, 0x55), 1) << "the late answer was taken";
+    ::LocalFree(data);
+    EXPECT_EQ(ReadCommandData(h, &data, &length), 0);
+    client.CloseChannel(h);
+}
+
 TEST(KxApiSim, SilentOrDroppingPrinterNeverHoldsACall) {
     CKxLibrary kx;
     ASSERT_TRUE(kx.Ok());
