@@ -659,9 +659,9 @@ TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
 }
 
 // A port that was just free: nobody listens there.
-int ClosedPort() {
+int ClosedPort(int type = SOCK_STREAM) {
     StartWinsock();
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = ::socket(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP);
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -716,6 +716,30 @@ TEST(KxApiSim, EachPrinterKeepsTheCauseOfItsLastFailure) {
     EXPECT_NE(LastFailure(kx, sim.printer).find("refused"), std::string::npos) << LastFailure(kx, sim.printer);
     kx.Close(h);
     EXPECT_EQ(LastFailure(kx, "a printer never asked for"), "");
+}
+
+// A network command to a port that refuses it (ICMP port unreachable) is a failure, not
+// a command sent without an answer; so is a Printer MIB poll there.
+TEST(KxApiSim, AClosedSnmpPortIsAFailureNotAnUnansweredCommand) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("icmp"), "FS-1", true));
+    const std::string closed = std::to_string(ClosedPort(SOCK_DGRAM));
+    ASSERT_TRUE(SetEndpoint(sim.printer, "127.0.0.1:" + std::to_string(sim.port) + ";network;snmp=" + closed));
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(h, 0);
+    const std::vector<uint8_t> command = SnmpCommandRequest("harbor", 3, 0x77, 9);
+    int r = kx.Send(h, command.data(), static_cast<int>(command.size()));
+    // The refusal may come with this datagram or the next.
+    if (r > 0) r = kx.Send(h, command.data(), static_cast<int>(command.size()));
+    EXPECT_EQ(r, KX_ERR_REFUSED);
+    kx.Close(h);
+
+    const std::string mib = UniquePrinterName("icmpmib");
+    ASSERT_TRUE(SetEndpoint(mib, "snmp://127.0.0.1:" + closed));
+    int size = 0;
+    EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, mib.c_str(), nullptr, &size), KX_ERR_REFUSED);
 }
 
 TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {
