@@ -264,6 +264,22 @@ TEST(GdiOwners, ReleaseExactlyWhatTheyHold) {
             EXPECT_EQ(::GetCurrentObject(memory.Get(), OBJ_BITMAP), kept);
         }
         EXPECT_EQ(::GetCurrentObject(memory.Get(), OBJ_BITMAP), before);
+
+        // A palette is selected with a call of its own, and a null one not at all.
+        struct {
+            LOGPALETTE head;
+            PALETTEENTRY more[1];
+        } entries{{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
+        CPalette palette(::CreatePalette(&entries.head));
+        ASSERT_TRUE(palette);
+        HGDIOBJ stock = ::GetCurrentObject(memory.Get(), OBJ_PAL);
+        {
+            CSelectPalette select(memory.Get(), palette.Get());
+            EXPECT_EQ(::GetCurrentObject(memory.Get(), OBJ_PAL), palette.Get());
+            CSelectPalette none(memory.Get(), nullptr);
+            EXPECT_EQ(::GetCurrentObject(memory.Get(), OBJ_PAL), palette.Get());
+        }
+        EXPECT_EQ(::GetCurrentObject(memory.Get(), OBJ_PAL), stock);
     }
     { CBitmap owner(kept); }
     EXPECT_EQ(::GetObjectType(kept), 0u);
