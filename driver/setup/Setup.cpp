@@ -319,7 +319,7 @@ int Install(Options o) {
          SetText(HKEY_LOCAL_MACHINE, kEndpointsKey, o.port.c_str(), EndpointText(o));
     for (const auto& kv : o.reg) ok = ok && SetText(HKEY_LOCAL_MACHINE, driverKey, kv.first.c_str(), kv.second);
     if (!ok) return Fail("cannot write the machine keys under HKEY_LOCAL_MACHINE%s", "", ::GetLastError());
-    if (!WriteOrderPlaces("Software\\KARVO\\" + driverName + " CO_URL", src + "\\demo-order-places.txt"))
+    if (!WriteOrderPlaces(OrderKeyPath(driverName.c_str()), src + "\\demo-order-places.txt"))
         return Fail("cannot write the order places%s", "", ::GetLastError());
 
     if (!AddToSpooler(o, driverName, dir)) return 1;
@@ -359,7 +359,7 @@ int Remove(const Options& o) {
         if (port[0]) k.DeleteValue(port);
     }
     DeleteKeyTree(HKEY_LOCAL_MACHINE, driverKey.c_str());
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, (std::string("Software\\KARVO\\") + driverName + " CO_URL").c_str());
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, OrderKeyPath(driverName).c_str());
     if (profile[0]) ::DeleteFileA(profile);
     if (!o.keepFiles && folder[0]) {
         for (const char* name : kRequired) ::DeleteFileA((std::string(folder) + "\\" + name).c_str());
