@@ -5,10 +5,10 @@
 // command packets: Cancel Job becomes Cancel-Job, Resume becomes Resume-Printer where the
 // printer supports it, and every other command is refused.
 #include "kxapi/KxApiTypes.h"
+#include "kxapi/HttpConnection.h"
 #include "kxapi/HttpMessage.h"
 #include "kxapi/IppCodec.h"
 #include "kxapi/IppStatus.h"
-#include "kxapi/KxSocket.h"
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
 
@@ -45,7 +45,7 @@ Command CommandOf(const uint8_t* p, size_t n) {
 
 class CIppLink : public CPrinterLink {
 public:
-    explicit CIppLink(const KxEndpoint& ep) : m_ep(ep) {
+    CIppLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_http(streams.tcp, ep.host, ep.port) {
         m_uri = DescribeEndpoint(ep);
         // Request IDs only need to differ from one request to the next.
         m_requestId = (::GetTickCount() & 0xFFFF) + 1;
@@ -105,7 +105,7 @@ public:
             CIppRequest q(IPP_OP_CANCEL_JOB, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).AddInteger("job-id", job->id);
             q.Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         } else {
             r = Call(PrinterRequest({"operations-supported"}), d, m);
             if (r < 0) return r;
@@ -114,7 +114,7 @@ public:
             if (!supported) return KX_ERR_PRINTER;
             CIppRequest q(IPP_OP_RESUME_PRINTER, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         }
         if (r < 0) return r;
         // The answer a local printer gives: the command echoed, so the window sees that
@@ -124,7 +124,7 @@ public:
         return 0;
     }
 
-    void Close() override { CloseSocket(m_socket); }
+    void Close() override { m_http.Close(); }
 
 private:
     uint32_t NextId() { return m_requestId++ & 0x7FFFFFFF; }
@@ -147,53 +147,43 @@ private:
         return 0;
     }
 
+    // A request that changes the printer goes out once: a printer that closed the
+    // connection after taking it may have carried it out, and a Cancel-Job sent again
+    // could cancel the next job. It goes on a connection of its own, since printers let
+    // kept connections go when they please, and one let go just as the request went out
+    // could not be told from one that took it.
+    enum Repeat { kOnce, kMayRepeat };
+
     // One request and its response, checked: the printer's own status must be a success
-    // and the response must answer this request.
-    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response) {
+    // and the response must answer this request. A response that does not ends the
+    // connection, so that the next request is not answered by what is left of this one.
+    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response, Repeat repeat = kMayRepeat) {
         const std::vector<uint8_t> body = request.Bytes();
         const uint32_t id = (static_cast<uint32_t>(body[4]) << 24) | (static_cast<uint32_t>(body[5]) << 16) |
                             (static_cast<uint32_t>(body[6]) << 8) | body[7];
         std::vector<uint8_t> got;
-        const int r = Post(body, d, got);
+        const int r = Post(body, d, got, repeat);
         if (r < 0) return r;
-        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK) return KX_ERR_PROTOCOL;
-        if (response.requestId != id || response.major < 1 || response.major > 2) return KX_ERR_PROTOCOL;
+        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK ||
+            response.requestId != id || response.major < 1 || response.major > 2) {
+            m_http.Close();
+            return KX_ERR_PROTOCOL;
+        }
         return response.code < 0x0100 ? 0 : KX_ERR_PRINTER;
     }
 
-    // A connection kept from the last call may have been closed by the printer since; it
-    // is made again once, within the same limit, if the printer sent nothing on it.
-    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out) {
+    // A connection kept from the last call may have been closed by the printer since; for
+    // a request that may repeat it is made again once, within the same limit, if the
+    // printer sent nothing on it.
+    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out, Repeat repeat) {
         const std::string header = HttpPostHeader(m_ep.host, m_ep.port, m_ep.path, body.size());
         std::vector<uint8_t> request(header.begin(), header.end());
         request.insert(request.end(), body.begin(), body.end());
+        if (repeat == kOnce) m_http.Close();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const bool fresh = m_socket == INVALID_SOCKET;
-            if (fresh) {
-                int code = 0;
-                m_socket = ConnectTcp(m_ep.host, m_ep.port, d, code);
-                if (m_socket == INVALID_SOCKET) return code;
-            }
-            CHttpResponseReader reader;
-            int r = SendAll(m_socket, request.data(), request.size(), d);
-            while (r == 0) {
-                std::vector<uint8_t> chunk;
-                const int n = ReceiveSome(m_socket, chunk, d);
-                if (n < 0) {
-                    r = n;
-                    break;
-                }
-                const int h = n == 0 ? reader.Closed() : reader.Feed(chunk.data(), chunk.size());
-                if (h == HTTP_DONE) {
-                    out = reader.Body();
-                    if (!reader.KeepAlive() || n == 0) CloseSocket(m_socket);
-                    return 0;
-                }
-                if (h < 0) r = n == 0 && !reader.Started() ? KX_ERR_CLOSED : KX_ERR_PROTOCOL;
-                else if (n == 0) r = KX_ERR_CLOSED;
-            }
-            CloseSocket(m_socket);
-            const bool retry = !fresh && r == KX_ERR_CLOSED && !reader.Started();
+            CHttpConnection::Outcome outcome;
+            const int r = m_http.Exchange(request, d, out, outcome);
+            const bool retry = repeat == kMayRepeat && outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
             if (!retry) return r;
         }
         return KX_ERR_CLOSED;
@@ -202,12 +192,12 @@ private:
     KxEndpoint m_ep;
     std::string m_uri;
     uint32_t m_requestId = 1;
-    SOCKET m_socket = INVALID_SOCKET;
+    CHttpConnection m_http;
 };
 
 }  // namespace
 
-int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
-    out.reset(new CIppLink(ep));
+int CreateIppLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CIppLink(ep, streams));
     return 0;
 }

@@ -36,6 +36,10 @@ struct CSocketAddress {
 };
 
 void CloseSocket(SOCKET& s);
+// The name lookup ResolveAddress runs on its helper thread: getaddrinfo, or a test's slow
+// one. Set before the first lookup.
+typedef int(WSAAPI* KxNameLookup)(const char* host, const char* service, const addrinfo* hints, addrinfo** result);
+void SetNameLookup(KxNameLookup lookup);
 // A literal is taken at once; a name is looked up on a helper thread so that a slow
 // resolver cannot hold the caller past the deadline (KX_ERR_TIMEOUT then).
 int ResolveAddress(const std::string& host, unsigned short port, const CDeadline& d, CSocketAddress& out);
