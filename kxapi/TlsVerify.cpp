@@ -108,6 +108,9 @@ KxCertFacts ReadCertFacts(PCCERT_CONTEXT cert, const std::string& host) {
 
 int CheckPeer(PCCERT_CONTEXT cert, const std::string& host, unsigned short port, KxTlsMode mode, KxTlsPeer& peer,
               const char*& failure) {
+    // The library's own copy of the trace switch: its calls come from the programs' polling
+    // threads, and a changed certificate must be in the log whichever program met it.
+    ApplyTraceMaskSetting(false);
     CTraceScope trace("CheckPeer", TRACE_LEVEL_POLL);
     const std::string name = PinName(host, port);
     CTlsPinStore store;

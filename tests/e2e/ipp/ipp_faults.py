@@ -3,7 +3,7 @@ needed): every status call ends within the library's 2 s limit with a failure, n
 made-up status, whether the server stalls, trickles, closes mid-response, sends a wrong
 request ID, a truncated or oversized IPP response, collections nested too deep, or a
 redirect; a well-formed answer after all that is read again. Also: a printer that will
-not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
+not list its jobs, one that offers Resume-Printer, and an ipps:// value for a plain server."""
 
 import os
 import socket
@@ -138,10 +138,8 @@ with pwte2e.Test() as t:
     assert int(r["result"]) == -12 and server.operations == [], (r, server.operations)
     server.mode = "good"
 
-    # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
-    # without reaching out.
+    # An ipps:// value put into the registry by hand for this plain HTTP server: no TLS
+    # handshake completes, so nothing is read: a failure within the limit, never a status.
     t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipps://127.0.0.1:%d/ipp/print" % port)
-    KX_ERR_NO_ENDPOINT = -5
-    for call in (["status"], ["deviceid"]):
-        r = kxcall(t, MODEL, PRINTER, *call)
-        assert int(r["result"]) == KX_ERR_NO_ENDPOINT, (call, r)
+    result, reply, took = status_call()
+    assert result < 0 and reply == "" and took < base + 2.5, (result, reply, took, base)
