@@ -49,6 +49,15 @@ with pwte2e.Test() as t:
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
     t.screenshot("ipps-ready", win)
 
+    # The window's polls keep their TLS connection: five polls, at most one handshake.
+    def trace():
+        text = t.read_text("C:\\PWT3.LOG") or ""
+        return pwte2e.polls_in_trace(text), text.count(" presents ")
+    polls, handshakes = trace()
+    assert handshakes >= 1, "no handshake in the trace log"
+    t.wait_until(lambda: trace()[0] >= polls + 5, timeout=30, what="five polls of the window")
+    assert trace()[1] - handshakes <= 1, (trace(), polls, handshakes)
+
     # The printer reset: a new key and certificate. Nothing is read through it.
     ipp.new_key()
     ipp.supplies(waste=25, toner=64)  # the reset brought its levels back to the defaults
