@@ -19,6 +19,12 @@ const DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | IS
 // completing a record is no TLS server.
 const size_t kMaxHeld = 64 * 1024;
 
+// The name the handshake announces (SNI): a host name, never an address, which TLS does not
+// allow there and which some servers answer by closing the connection.
+bool IsAddressLiteral(const std::string& host) {
+    return host.find(':') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
 // An output token SChannel allocated; freed whatever happens to the send.
 class COutToken {
 public:
@@ -55,6 +61,10 @@ public:
     }
 
     int Connect(const std::string& host, unsigned short port, const CDeadline& d) override {
+        // The library's own copy of the trace switch: its calls come from the programs'
+        // polling threads, and a changed certificate must be in the log whichever program
+        // met it.
+        ApplyTraceMaskSetting(false);
         Close();
         m_peer = KxTlsPeer();
         int r = m_below->Connect(host, port, d);
@@ -192,13 +202,14 @@ private:
     // answer is read within the deadline; bytes after the last handshake message are the
     // first records and are kept.
     int Handshake(const std::string& host, const CDeadline& d) {
+        char* target = IsAddressLiteral(host) ? nullptr : const_cast<char*>(host.c_str());
         DWORD flags = 0;
         TimeStamp expiry;
         {
             COutToken out;
             const SECURITY_STATUS s =
-                ::InitializeSecurityContextA(&m_cred, nullptr, const_cast<char*>(host.c_str()), kContextFlags, 0, 0,
-                                             nullptr, 0, &m_context, out.Desc(), &flags, &expiry);
+                ::InitializeSecurityContextA(&m_cred, nullptr, target, kContextFlags, 0, 0, nullptr, 0, &m_context,
+                                             out.Desc(), &flags, &expiry);
             if (s != SEC_I_CONTINUE_NEEDED) return Fail(KX_ERR_TLS, "the TLS handshake could not start");
             const int r = SendToken(out, d);
             if (r < 0) return r;
@@ -216,8 +227,8 @@ private:
             SecBufferDesc inDesc = {SECBUFFER_VERSION, 2, in};
             COutToken out;
             const SECURITY_STATUS s =
-                ::InitializeSecurityContextA(&m_cred, &m_context, const_cast<char*>(host.c_str()), kContextFlags, 0,
-                                             0, &inDesc, 0, nullptr, out.Desc(), &flags, &expiry);
+                ::InitializeSecurityContextA(&m_cred, &m_context, target, kContextFlags, 0, 0, &inDesc, 0, nullptr,
+                                             out.Desc(), &flags, &expiry);
             if (s == SEC_E_INCOMPLETE_MESSAGE) {
                 const int r = ReadMore(d, "handshake");
                 if (r < 0) return r;
@@ -253,6 +264,9 @@ private:
         if (::QueryContextAttributesA(&m_context, SECPKG_ATTR_CONNECTION_INFO, &info) != SEC_E_OK)
             return Fail(KX_ERR_TLS, "the TLS connection tells no protocol");
         // The credentials offer nothing older; a system that ignores that is not trusted.
+        CTraceScope trace("CTlsStream", TRACE_LEVEL_POLL);
+        trace.Write("protocol 0x%lx, cipher 0x%x of %lu bits\n", static_cast<unsigned long>(info.dwProtocol),
+                    static_cast<unsigned>(info.aiCipher), static_cast<unsigned long>(info.dwCipherStrength));
         if ((info.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) == 0)
             return Fail(KX_ERR_TLS, "the server offers TLS older than 1.2 only");
         return 0;

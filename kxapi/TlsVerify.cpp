@@ -52,11 +52,19 @@ bool IsSelfIssued(PCCERT_CONTEXT cert) {
 // The SSL policy of the chain engine: 0 (chains to a trusted root, in its dates, names the
 // host) or the reason, e.g. CERT_E_CN_NO_MATCH, CERT_E_UNTRUSTEDROOT, CERT_E_EXPIRED.
 DWORD ChainPolicyError(PCCERT_CONTEXT cert, const std::string& host) {
+    char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+    LPSTR usages[] = {serverAuth};
     CERT_CHAIN_PARA para = {};
     para.cbSize = sizeof para;
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    // The chain is built from the system's stores and what the server sent beside it.
-    if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain))
+    // The chain is built from the system's stores and what the server sent beside it, and
+    // nothing is fetched: an issuer or root looked up on the network could hold the call
+    // past its limit, and a printer's network often reaches no further than the printer.
+    const DWORD flags = CERT_CHAIN_DISABLE_AIA | CERT_CHAIN_DISABLE_AUTH_ROOT_AUTO_UPDATE;
+    if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, flags, nullptr, &chain))
         return static_cast<DWORD>(CERT_E_CHAINING);
     std::vector<wchar_t> wide(host.size() + 1, L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, host.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
@@ -108,9 +116,6 @@ KxCertFacts ReadCertFacts(PCCERT_CONTEXT cert, const std::string& host) {
 
 int CheckPeer(PCCERT_CONTEXT cert, const std::string& host, unsigned short port, KxTlsMode mode, KxTlsPeer& peer,
               const char*& failure) {
-    // The library's own copy of the trace switch: its calls come from the programs' polling
-    // threads, and a changed certificate must be in the log whichever program met it.
-    ApplyTraceMaskSetting(false);
     CTraceScope trace("CheckPeer", TRACE_LEVEL_POLL);
     const std::string name = PinName(host, port);
     CTlsPinStore store;

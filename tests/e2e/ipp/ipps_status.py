@@ -44,6 +44,14 @@ with pwte2e.Test() as t:
     assert rec["toner"] == 4, rec
     ipp.supplies(waste=25, toner=64)
 
+    # The same printer at its IPv6 loopback address is another address with a pin of its own.
+    r = t.run("pwtsetup.exe", "install", "--model", MODEL, "--printer", "IPPS Six", "--port", "IPPS6:",
+              "--endpoint", "ipps://[::1]:%d/ipp/print" % ipp.port, timeout=120, check=True)
+    assert "certificate of [::1]:%d: SHA-256 %s, self-signed" % (ipp.port, first) in r.stdout, r
+    assert t.reg_value(CERTIFICATES, "[::1]:%d" % ipp.port) == first
+    code, rec = status(t, "IPPS Six")
+    assert code == 0 and rec["status"] == 1000 and rec["toner"] == 64, rec
+
     mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
     win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
