@@ -215,6 +215,7 @@ private:
             if (r < 0) return r;
         }
         m_held.clear();
+        bool askedForCertificate = false;
         for (;;) {
             if (m_held.empty()) {
                 const int r = ReadMore(d, "handshake");
@@ -234,7 +235,13 @@ private:
                 if (r < 0) return r;
                 continue;
             }
-            if (s != SEC_E_OK && s != SEC_I_CONTINUE_NEEDED && s != SEC_I_INCOMPLETE_CREDENTIALS) {
+            // The server asks for a client certificate: the same bytes again, now going
+            // on without one (the credentials have none to offer).
+            if (s == SEC_I_INCOMPLETE_CREDENTIALS && !askedForCertificate) {
+                askedForCertificate = true;
+                continue;
+            }
+            if (s != SEC_E_OK && s != SEC_I_CONTINUE_NEEDED) {
                 // An alert the server wants to send is sent before giving up.
                 SendToken(out, d);
                 CTraceScope trace("CTlsStream", TRACE_LEVEL_POLL);
@@ -393,7 +400,7 @@ private:
         const SECURITY_STATUS s = ::InitializeSecurityContextA(&m_cred, &m_context, nullptr, kContextFlags, 0, 0,
                                                                nullptr, 0, nullptr, out.Desc(), &flags, &expiry);
         if ((s == SEC_E_OK || s == SEC_I_CONTEXT_EXPIRED) && out.Size() > 0)
-            m_below->Send(out.Data(), out.Size(), CDeadline(200));
+            m_below->Send(out.Data(), out.Size(), CDeadline(100));
     }
 
     std::unique_ptr<CKxStream> m_below;
