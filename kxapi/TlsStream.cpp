@@ -19,6 +19,13 @@ const DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | IS
 // completing a record is no TLS server.
 const size_t kMaxHeld = 64 * 1024;
 
+// A TLS record's first bytes: its content type (change cipher spec, alert, handshake,
+// application data) and major version 3. Fewer bytes than that cannot be judged yet.
+bool StartsTlsRecord(const std::vector<uint8_t>& b) {
+    if (b.size() >= 1 && (b[0] < 0x14 || b[0] > 0x17)) return false;
+    return b.size() < 2 || b[1] == 0x03;
+}
+
 // The name the handshake announces (SNI): a host name, never an address, which TLS does not
 // allow there and which some servers answer by closing the connection.
 bool IsAddressLiteral(const std::string& host) {
@@ -221,6 +228,10 @@ private:
                 const int r = ReadMore(d, "handshake");
                 if (r < 0) return r;
             }
+            // The held bytes start at a record: one that is no TLS record is a server that
+            // does not speak TLS (plain HTTP on the port), told at once, not after the
+            // time runs out waiting for the rest of a record that cannot come.
+            if (!StartsTlsRecord(m_held)) return Fail(KX_ERR_TLS, "the server does not answer in TLS");
             SecBuffer in[2] = {
                 {static_cast<unsigned long>(m_held.size()), SECBUFFER_TOKEN, m_held.data()},
                 {0, SECBUFFER_EMPTY, nullptr},
