@@ -270,6 +270,12 @@ bool AskModel(const KxEndpoint& ep, std::string& model) {
                      DescribeEndpoint(ep).c_str(), DescribeEndpoint(tls).c_str());
         return false;
     }
+    if (r == KX_ERR_TLS) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s has a certificate this computer does not trust; name "
+                     "the model with --model, then check the certificate and run pwtsetup trust --printer NAME\n",
+                     DescribeEndpoint(ep).c_str());
+        return false;
+    }
     if (r == KX_ERR_CERT_CHANGED) {
         std::fprintf(stderr, "pwtsetup: the printer at %s presents another certificate than the one pinned for it; "
                      "check it and run pwtsetup trust --printer NAME\n", DescribeEndpoint(ep).c_str());

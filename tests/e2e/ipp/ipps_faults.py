@@ -86,6 +86,11 @@ with pwte2e.Test(desktop=False) as t:
     assert result == KX_ERR_TLS and r.get("reply", "") == "", r
     assert other.handshakes >= 1 and other.requests == 0, (other.handshakes, other.requests)
     assert t.reg_value(CERTIFICATES, "localhost:%d" % other.port) is None
+    # Asked for its model, it is not trusted either: the setup says why and what to do.
+    r = t.run("pwtsetup.exe", "install", "--printer", "IPPS Other 2", "--port", "CA3:", "--endpoint",
+              "ipps://localhost:%d/ipp/print" % other.port, timeout=120)
+    assert r.returncode != 0 and "does not trust" in r.stderr and "pwtsetup trust" in r.stderr, r
+    assert other.requests == 0
 
     # A self-signed certificate the setup never saw (the endpoint written by hand): the
     # library pins it at its first use.
