@@ -51,7 +51,11 @@ int CHttpConnection::Exchange(const std::vector<uint8_t>& request, const CDeadli
         }
         if (h < 0) {
             if (n == 0 && !reader.Started()) return Fail(KX_ERR_CLOSED, "the printer closed the connection");
-            return Fail(KX_ERR_PROTOCOL, "the printer's HTTP response is not one the library takes");
+            if (h == HTTP_NOT_OK && reader.Status() == 404)
+                return Fail(KX_ERR_NOT_FOUND, "the printer has no queue at this path (HTTP 404)");
+            if (h == HTTP_REDIRECT) return Fail(KX_ERR_PROTOCOL, "the printer sent the request elsewhere (redirect)");
+            if (h == HTTP_NOT_OK) return Fail(KX_ERR_PROTOCOL, "the printer answered with an HTTP error");
+            return Fail(KX_ERR_PROTOCOL, "the printer's HTTP response is malformed or too large");
         }
         if (n == 0) return Fail(KX_ERR_CLOSED, "the printer closed the connection");
     }

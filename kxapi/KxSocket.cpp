@@ -148,7 +148,7 @@ int ResolveAddress(const std::string& host, unsigned short port, const CDeadline
     if (!job) return KX_ERR_CONNECT;
     int r = KX_ERR_TIMEOUT;
     if (::WaitForSingleObject(job->done, d.Left()) == WAIT_OBJECT_0)
-        r = job->rc == 0 && TakeFirst(job->result, out) ? 0 : KX_ERR_CONNECT;
+        r = job->rc != 0 ? KX_ERR_RESOLVE : TakeFirst(job->result, out) ? 0 : KX_ERR_CONNECT;
     ReleaseJob(job);
     return r;
 }
@@ -180,23 +180,23 @@ SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline&
     BOOL noDelay = TRUE;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
     if (::connect(s, addr.Get(), addr.length) != 0) {
-        const int e = ::WSAGetLastError();
-        if (e != WSAEWOULDBLOCK && e != WSAEINPROGRESS) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
-            return s;
+        int e = ::WSAGetLastError();
+        if (e == WSAEWOULDBLOCK || e == WSAEINPROGRESS) {
+            const bool ready = WaitSocket(s, true, d);
+            if (!ready && d.Left() == 0) {
+                CloseSocket(s);
+                code = KX_ERR_TIMEOUT;
+                return s;
+            }
+            // A refusal shows as the socket's error, whether select called it writable
+            // or failed.
+            int err = 0, len = sizeof err;
+            ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+            e = err != 0 ? err : ready ? 0 : WSAECONNREFUSED;
         }
-        if (!WaitSocket(s, true, d)) {
-            const bool timedOut = d.Left() == 0;
+        if (e != 0) {
             CloseSocket(s);
-            code = timedOut ? KX_ERR_TIMEOUT : KX_ERR_CONNECT;
-            return s;
-        }
-        int err = 0, len = sizeof err;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-        if (err != 0) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
+            code = e == WSAECONNREFUSED || e == WSAECONNRESET ? KX_ERR_REFUSED : KX_ERR_CONNECT;
             return s;
         }
     }

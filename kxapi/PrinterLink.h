@@ -27,6 +27,20 @@ public:
     virtual int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) = 0;
     // Lets go of every connection; the next call makes them again.
     virtual void Close() = 0;
+
+    // Why the last call failed, as a fixed text of the library ("" after a success); never
+    // a secret such as a community.
+    const char* LastFailure() const { return m_failure; }
+
+protected:
+    // The call's result, with the cause kept when it is a failure.
+    int Done(int r, const char* failure) {
+        m_failure = r < 0 ? failure : "";
+        return r;
+    }
+
+private:
+    const char* m_failure = "";
 };
 
 // Where a link gets a new stream each time it connects: the system's sockets, or in a

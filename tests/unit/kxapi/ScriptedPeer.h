@@ -1,7 +1,7 @@
 // A printer for the links to talk to without a network: every Connect of a stream opens a
 // connection of the peer, everything the link sends is recorded and handed to the peer's
 // answer function, which queues what the link will read on that connection. A read with
-// nothing queued is the deadline running out.
+// nothing queued waits out its deadline, as against a silent printer.
 #pragma once
 #include <deque>
 #include <functional>
@@ -69,9 +69,12 @@ private:
             m_peer.onSend(*m_conn, b);
             return 0;
         }
-        int Receive(std::vector<uint8_t>& into, const CDeadline&) override {
+        int Receive(std::vector<uint8_t>& into, const CDeadline& d) override {
             if (!m_conn) return Fail(KX_ERR_CLOSED);
-            if (m_conn->inbox.empty()) return Fail(KX_ERR_TIMEOUT);
+            if (m_conn->inbox.empty()) {
+                ::Sleep(d.Left());
+                return Fail(KX_ERR_TIMEOUT);
+            }
             const Connection::Item item = m_conn->inbox.front();
             m_conn->inbox.pop_front();
             if (item.code < 0) return Fail(item.code);

@@ -154,6 +154,11 @@ struct FramePrinter {
     }
 };
 
+void FramePrinterAnswer(CScriptedPeer& peer) {
+    auto printer = std::make_shared<FramePrinter>();
+    peer.onSend = [printer](Connection& c, const Bytes& b) { (*printer)(c, b); };
+}
+
 TEST(NativeLink, ACommandIsNeverSentTwiceAPollMayBe) {
     CScriptedPeer peer;
     FramePrinter printer;
@@ -224,6 +229,49 @@ TEST(NativeLink, ANetworkCommandTakesOnlyTheAnswerToItsOwnRequest) {
     got.clear();
     EXPECT_LT(link->Send(third.data(), third.size(), got), 0);
     EXPECT_TRUE(got.empty());
+}
+
+// --- every link ------------------------------------------------------------------
+
+// What a link can tell apart it returns as its own code, and it keeps a fixed text of the
+// cause until a call succeeds; the SNMP community never shows in it.
+TEST(Links, TellWhyTheyFailedUntilACallSucceeds) {
+    struct Case {
+        const char* what;
+        const char* endpoint;
+        std::function<void(Connection&, const Bytes&)> answer;
+        int expected;
+    } cases[] = {
+        {"HTTP 404", "ipp://printer.test/ipp/none",
+         [](Connection& c, const Bytes&) { c.Answer(Http({}, 404)); }, KX_ERR_NOT_FOUND},
+        {"IPP client-error-not-found", "ipp://printer.test/ipp/none",
+         [](Connection& c, const Bytes& b) { c.Answer(Http(IppResponse(IppRequestOf(b).requestId, 0x0406))); },
+         KX_ERR_NOT_FOUND},
+        {"a silent SNMP agent", "snmp://s3cret@printer.test", [](Connection&, const Bytes&) {},
+         KX_ERR_NO_AGENT_ANSWER},
+    };
+    for (const Case& c : cases) {
+        CScriptedPeer peer;
+        peer.onSend = c.answer;
+        std::unique_ptr<CPrinterLink> link = MakeLink(c.endpoint, peer);
+        std::vector<uint8_t> reply;
+        EXPECT_EQ(link->Status(reply), c.expected) << c.what;
+        const std::string why = link->LastFailure();
+        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+    }
+    // A refused connection passes the stream's code and cause through; the next call
+    // that succeeds clears them.
+    CScriptedPeer peer;
+    FramePrinterAnswer(peer);
+    std::unique_ptr<CPrinterLink> link = MakeLink("printer.test:9100", peer);
+    peer.connectResult = KX_ERR_REFUSED;
+    std::string id;
+    EXPECT_EQ(link->DeviceId(id), KX_ERR_REFUSED);
+    EXPECT_STREQ(link->LastFailure(), "scripted failure");
+    peer.connectResult = 0;
+    EXPECT_EQ(link->DeviceId(id), 0);
+    EXPECT_STREQ(link->LastFailure(), "");
 }
 
 }  // namespace
