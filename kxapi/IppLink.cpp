@@ -179,7 +179,8 @@ private:
                             (static_cast<uint32_t>(body[6]) << 8) | body[7];
         std::vector<uint8_t> got;
         const int r = Post(body, d, got, repeat);
-        m_why = m_http.LastFailure();
+        m_why = r == KX_ERR_TLS_REQUIRED ? "the printer requires TLS (HTTP 426): use its ipps:// address"
+                                         : m_http.LastFailure();
         if (r < 0) return r;
         const bool decoded = DecodeIppMessage(got.data(), got.size(), response) == IPP_OK;
         if (!decoded || response.requestId != id || response.major < 1 || response.major > 2) {

@@ -50,6 +50,7 @@ TEST(TlsLink, ServersThatNeverCompleteTheHandshake) {
         std::vector<uint8_t> reply;
         EXPECT_EQ(link->Status(reply), c.code) << c.what;
         EXPECT_TRUE(reply.empty()) << c.what;
+        EXPECT_TRUE(*link->LastFailure()) << c.what;
         // Only hellos went out: the request never leaves in the clear, whatever the server did.
         ASSERT_FALSE(peer.AllSent().empty()) << c.what;
         for (const Bytes& sent : peer.AllSent()) EXPECT_TRUE(IsTlsHandshakeRecord(sent)) << c.what;
@@ -79,6 +80,7 @@ TEST(TlsLink, UpgradeRequiredIsToldOnce) {
     std::unique_ptr<CPrinterLink> link = MakeLink("ipp://printer.test/ipp/print", peer);
     std::vector<uint8_t> reply;
     EXPECT_EQ(link->Status(reply), KX_ERR_TLS_REQUIRED);
+    EXPECT_NE(std::string(link->LastFailure()).find("ipps://"), std::string::npos) << link->LastFailure();
     std::string id;
     EXPECT_EQ(link->DeviceId(id), KX_ERR_TLS_REQUIRED);
     EXPECT_EQ(peer.AllSent().size(), 2u) << "one request per call, none sent again";
