@@ -75,7 +75,7 @@ with pwte2e.Test(desktop=False) as t:
     out = install("IPPS CA", "CA1:", "ipps://localhost:%d/ipp/print" % good.port)
     assert "from a trusted authority for the host" in out and "pinned" not in out, out
     result, r, base = call("IPPS CA")
-    assert result == 1 and r["reply"].split()[122] == "2A", r  # toner 42 %
+    assert result == 1 and r["reply"].split()[122] == "2A" and r["failure"] == "", r  # toner 42 %
     assert t.reg_value(CERTIFICATES, "localhost:%d" % good.port) is None, "a valid certificate was pinned"
 
     # The same authority's certificate for another host: refused, no request sent.
@@ -84,6 +84,7 @@ with pwte2e.Test(desktop=False) as t:
     assert "not trusted (the certificate does not name the printer's host)" in out, out
     result, r, _ = call("IPPS Other")
     assert result == KX_ERR_TLS and r.get("reply", "") == "", r
+    assert r["failure"] == "the certificate does not name the printer's host", r
     assert other.handshakes >= 1 and other.requests == 0, (other.handshakes, other.requests)
     assert t.reg_value(CERTIFICATES, "localhost:%d" % other.port) is None
     # Asked for its model, it is not trusted either: the setup says why and what to do.
@@ -111,6 +112,7 @@ with pwte2e.Test(desktop=False) as t:
     for what in ("status", "deviceid"):
         result, r, _ = call("IPPS Own", what)
         assert result == KX_ERR_CERT_CHANGED, (what, r)
+        assert r["failure"] == "the printer's certificate is not the one pinned for it", r
     assert own.requests == served, "a request went out on a connection with a changed certificate"
     assert t.reg_value(CERTIFICATES, pin_name) == first
     log = t.read_text("C:\\PWT3.LOG") or ""
@@ -123,6 +125,7 @@ with pwte2e.Test(desktop=False) as t:
     result, r, took = call("IPPS Own")
     assert result < 0 and r.get("reply", "") == "", r
     assert stalled.hellos >= 1, "no handshake reached the server"
+    assert r["failure"] == "the server did not finish the TLS handshake in time", r
     assert took < base + 2.5, (took, base)
     print("stalled handshake: result %d in %.1f s (a good call %.1f s)" % (result, took, base))
 
@@ -131,7 +134,7 @@ with pwte2e.Test(desktop=False) as t:
     port = upgrade.sock.getsockname()[1]
     install("IPP Upgrade", "UPG1:", "ipp://127.0.0.1:%d/ipp/print" % port)
     result, r, _ = call("IPP Upgrade")
-    assert result == KX_ERR_TLS_REQUIRED, r
+    assert result == KX_ERR_TLS_REQUIRED and "ipps://" in r["failure"], r
     r = t.run("pwtsetup.exe", "install", "--printer", "IPP Upgrade 2", "--port", "UPG2:", "--endpoint",
               "ipp://127.0.0.1:%d/ipp/print" % port, timeout=120)
     assert r.returncode != 0 and "install it at ipps://127.0.0.1:%d/ipp/print" % port in r.stderr, r
