@@ -188,7 +188,8 @@ const char* KindOf(const KxCertFacts& f) {
 // use, by the administrator who installs it, and shown so that it can be compared with the
 // printer's own page. A certificate that a trusted authority issued for the host is not
 // pinned (its renewal stays trusted); one that is not trusted at all is told, not pinned.
-void PinAtInstall(const Options& o, const KxEndpoint& ep) {
+// False only when the pin could not be written.
+bool PinAtInstall(const Options& o, const KxEndpoint& ep) {
     KxTlsPeer peer;
     std::string failure;
     const int r = PresentedCertificate(ep, peer, failure);
@@ -197,28 +198,29 @@ void PinAtInstall(const Options& o, const KxEndpoint& ep) {
         std::printf("note: the printer at %s did not show its certificate (%s, code %d); once it answers, run "
                     "pwtsetup trust --printer \"%s\"\n",
                     DescribeEndpoint(ep).c_str(), failure.c_str(), r, o.printer.c_str());
-        return;
+        return true;
     }
     const KxTrustDecision d = DecideTrust(peer.facts, "");
     std::printf("certificate of %s: SHA-256 %s, %s\n", name.c_str(), peer.facts.fingerprint.c_str(),
                 KindOf(peer.facts));
-    if (d.verdict == KxTrustVerdict::TrustedByAuthority) return;
+    if (d.verdict == KxTrustVerdict::TrustedByAuthority) return true;
     if (d.verdict != KxTrustVerdict::TrustedFirstUse) {
         std::printf("note: not trusted (%s); check it against the printer and run pwtsetup trust --printer \"%s\"\n",
                     d.reason, o.printer.c_str());
-        return;
+        return true;
     }
     CTlsPinStore store;
     const std::string before = store.Read(name);
     const LONG w = store.Write(name, peer.facts.fingerprint);
     if (w != ERROR_SUCCESS) {
         Fail("cannot record the pin under HKEY_LOCAL_MACHINE\\%s", KX_CERTIFICATES_KEY, w);
-        return;
+        return false;
     }
     if (!before.empty() && before != peer.facts.fingerprint)
         std::printf("pinned, in place of %s\n", before.c_str());
     else
         std::printf("pinned\n");
+    return true;
 }
 
 // pwtsetup trust --printer NAME: the administrator has checked the certificate the printer
@@ -430,7 +432,7 @@ int Install(Options o) {
         return Fail("cannot write the order places%s", "", ::GetLastError());
 
     if (!AddToSpooler(o, driverName, dir)) return 1;
-    if (ep.kind == KxEndpointKind::Ipp && ep.tls) PinAtInstall(o, ep);
+    if (ep.kind == KxEndpointKind::Ipp && ep.tls && !PinAtInstall(o, ep)) return 1;
     std::printf("installed %s: printer \"%s\" on %s, files in %s, printer at %s\n", o.model.c_str(),
                 o.printer.c_str(), o.port.c_str(), dir.c_str(),
                 ep.kind == KxEndpointKind::Native ? EndpointText(o).c_str() : DescribeEndpoint(ep).c_str());
