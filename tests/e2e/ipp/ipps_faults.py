@@ -19,7 +19,7 @@ from ippscase import *  # noqa: E402,F401,F403
 
 MODEL = "EVE-5"
 ENDPOINTS = "HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints"
-KX_ERR_CERT_CHANGED, KX_ERR_TLS, KX_ERR_TLS_REQUIRED = -17, -18, -19
+KX_ERR_CERT_CHANGED, KX_ERR_TLS, KX_ERR_TLS_REQUIRED = (kx_code(n) for n in ("KX_ERR_CERT_CHANGED", "KX_ERR_TLS", "KX_ERR_TLS_REQUIRED"))
 
 
 def answer_ipp(c, rest):

@@ -14,7 +14,7 @@ from ippscase import *  # noqa: E402,F401,F403
 
 MODEL = "EVE-1"
 PRINTER = "IPPS Printer"
-KX_ERR_CERT_CHANGED = -17
+KX_ERR_CERT_CHANGED = kx_code("KX_ERR_CERT_CHANGED")
 
 with pwte2e.Test() as t:
     t.require("pwtsetup.exe", "KXAPI.DLL", "pwtmon.exe", "pwtdiag.exe")

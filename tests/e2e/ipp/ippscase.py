@@ -16,6 +16,17 @@ from ippcase import FakeIppServer
 CERTIFICATES = "HKLM\\software\\KARVO\\KXAPIInfo\\Certificates"
 
 
+def kx_code(name):
+    """A KX_ERR_* code as the library's contract (kxapi/KxApiTypes.h) defines it."""
+    import re
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "kxapi", "KxApiTypes.h")
+    with open(header) as f:
+        found = re.search(r"\b%s\s*=\s*(-?\d+)" % name, f.read())
+    if not found:
+        raise pwte2e.Failure("%s is not in KxApiTypes.h" % name)
+    return int(found.group(1))
+
+
 class TlsIppPrinter(pwte2e.IppPrinter):
     """An ippeveprinter with -K KEYS: IPP over TLS on its port, its web forms over HTTPS."""
 
