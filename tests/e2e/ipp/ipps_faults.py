@@ -3,7 +3,8 @@ a certificate of a trusted authority for the host is trusted without a pin; one 
 authority for another host is refused before a request goes out; a self-signed one is
 pinned on first use by the library itself, and a different one later is refused as changed
 (nothing read through it, the trace naming both fingerprints); a server that accepts and
-never finishes its handshake fails within the library's 2 s; a plain printer that answers
+never answers its hello, or one whose hello and certificate stop short of their end, fails
+within the library's 2 s; a plain printer that answers
 "upgrade required" is told as one that wants ipps://, by the library and by the setup."""
 
 import os
@@ -128,6 +129,14 @@ with pwte2e.Test(desktop=False) as t:
     assert r["failure"] == "the server did not finish the TLS handshake in time", r
     assert took < base + 2.5, (took, base)
     print("stalled handshake: result %d in %.1f s (a good call %.1f s)" % (result, took, base))
+    # The server's hello and certificate on their way, the last bytes never come.
+    halfway = HalfwayTlsServer(t.free_port(), good.port)
+    t.reg_set(ENDPOINTS, "IPPS Own", "ipps://127.0.0.1:%d/ipp/print" % halfway.port)
+    result, r, took = call("IPPS Own")
+    assert result == kx_code("KX_ERR_TIMEOUT") and r.get("reply", "") == "", r
+    assert halfway.relayed > 200, "the server's first flight did not get through"
+    assert took < base + 2.5, (took, base)
+    print("handshake stalled halfway: result %d in %.1f s, %d bytes of it" % (result, took, halfway.relayed))
 
     # "Upgrade required" on plain IPP: the library's own code, and the setup names ipps://.
     upgrade = UpgradeRequired(t.free_port())

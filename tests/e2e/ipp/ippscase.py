@@ -163,6 +163,39 @@ class StalledTlsServer(FakeIppServer):
             pass
 
 
+class HalfwayTlsServer(FakeIppServer):
+    """Stands in front of a real TLS server: passes the client's hello on and the server's
+    first flight back but for its last bytes, then stalls: a handshake that stops halfway,
+    after the server's hello and certificate have begun to arrive."""
+
+    def __init__(self, port, upstream_port):
+        self.port = port
+        self.upstream_port = upstream_port
+        self.relayed = 0
+        FakeIppServer.__init__(self, port)
+
+    def client(self, c):
+        try:
+            with c, socket.create_connection(("127.0.0.1", self.upstream_port), timeout=10) as up:
+                up.sendall(c.recv(65536))
+                flight = b""
+                up.settimeout(1)
+                try:
+                    while True:
+                        chunk = up.recv(65536)
+                        if not chunk:
+                            break
+                        flight += chunk
+                except socket.timeout:
+                    pass  # the server waits for the client's answer: its flight is whole
+                c.sendall(flight[:-8])
+                self.relayed += len(flight) - 8
+                while c.recv(4096):
+                    pass
+        except OSError:
+            pass
+
+
 class TlsIppServer(FakeIppServer):
     """FakeIppServer behind TLS with a given certificate (self.context can be given another
     one while it runs); answer(c, body) as there. Counts handshakes and requests."""
