@@ -64,6 +64,10 @@
 #define IDC_TONER_TEXT2             351
 #define IDC_SECOND_LABEL            363
 #define IDC_SECOND_LEVEL            364 /* masked level bar through bitmap 585 */
+/* A level without a number, in words, where its bar would be (shown instead of it). */
+#define IDC_PAPER_LEVEL_TEXT        313
+#define IDC_TONER_LEVEL_TEXT        340
+#define IDC_SECOND_LEVEL_TEXT       365
 
 /* ------------------------------------------------------------------ */
 /* Preferences (dialog 100)                                             */
