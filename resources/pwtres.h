@@ -306,6 +306,10 @@
 #define IDI_PART_TRAY               6010 /* part overlays, 75 x 60 */
 #define IDI_PART_MANUAL_FEED        6011
 #define IDI_PART_OUTPUT             6012
+#define IDI_PART_COVER              6013
+#define IDI_PART_TONER              6014
+#define IDI_PART_DRUM               6015
+#define IDI_PART_WASTE              6016
 
 /* ------------------------------------------------------------------ */
 /* Sounds (resource type "WAVE")                                        */
