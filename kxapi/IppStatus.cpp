@@ -446,6 +446,7 @@ KxPrinterState MapPrinterState(const IppPrinterFacts& p, const IppJobFacts* job,
     s.condition = c.bits;
     s.extended = true;
     s.reason = c.reason;
+    s.model = KxModelOfDeviceId(IppDeviceId(p));
     // The activity byte is what tells a printing printer from an idle one, whatever
     // condition the status names (a jam while printing is still a job under way).
     s.activity = p.state == IPP_PRINTER_PROCESSING ? 1 : 0;
