@@ -21,8 +21,8 @@ with pwte2e.Test() as t:
     code, rec = status(t, PRINTER)
     assert code == 0 and rec["status"] == 1000 and rec["severity"] == "ok", rec
     assert rec["toner"] == 64, rec
-    # The main tray: 100 of 250 sheets of Letter.
-    assert rec["tray"] == 2 and rec["paper_level"] == 40, rec
+    # The main tray: 100 of 250 sheets of Letter, named as the window names its tray line.
+    assert rec["tray"] == "Cassette 1" and rec["paper_level"] == 40 and rec["paper_state"] == "known", rec
     assert rec["paper_size"] == "Letter", rec
 
     # The same printer at its IPv6 loopback address (installed before a window runs, whose
@@ -59,16 +59,21 @@ with pwte2e.Test() as t:
     win.wait_text(IDC_STATUS_MESSAGE, equals="Paper tray is empty", timeout=30)
     t.screenshot("ipp-paper-empty", win)
     ipp.media(level=250)
-    # Full again; the printer still reports "media-empty-report" for its trays without
-    # paper, which is information: at most the warning that paper runs low.
+    # Full again. A printer that still names "media-empty" (ippeveprinter does for its
+    # trays left without paper) says a tray is empty, whatever its suffix.
     rec = wait_status(t, PRINTER, lambda r: r["paper_level"] == 100, "paper back")
-    assert rec["status"] in (1000, 2004) and rec["severity"] != "error", rec
+    if "media-empty" in (ipp.attribute("printer-state-reasons") or ""):
+        assert rec["status"] == 4008, rec
+    else:
+        assert rec["status"] in (1000, 2004) and rec["severity"] != "error", rec
 
-    # The printer gone: no connection; back again: ready.
+    # The printer gone: nothing listens at its port, so the connection is refused, and
+    # every face says so; back again: ready.
     ipp.stop()
     code, rec = status(t, PRINTER)
-    assert code == 3 and rec["status"] in (20, 30), rec
-    win.wait_text(IDC_STATUS_MESSAGE, equals="No connection to the printer", timeout=30)
+    assert code == 3 and rec["status"] in (20, 30) and rec["connection"] == "refused", rec
+    assert rec["message"] == "The printer refuses the connection", rec
+    win.wait_text(IDC_STATUS_MESSAGE, equals="The printer refuses the connection", timeout=30)
     t.screenshot("ipp-gone", win)
     ipp.start()
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready again")
