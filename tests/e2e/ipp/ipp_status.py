@@ -87,3 +87,20 @@ with pwte2e.Test() as t:
     assert win.answers() and mon.running()
     win.close()
     assert mon.wait(timeout=30) == 0
+
+    # A path where the printer has no queue: setup says so and does not send the user to
+    # --model; installed with the model, the tool and the window tell the same cause.
+    wrong = "ipp://127.0.0.1:%d/ipp/nothere" % ipp.port
+    r = t.run("pwtsetup.exe", "install", "--printer", "IPP Wrong Path", "--port", "IPPW:", "--endpoint", wrong,
+              timeout=120)
+    assert r.returncode != 0 and "no print queue at that path" in r.stderr and "--model" not in r.stderr, r
+    t.install(MODEL, "IPP Wrong Path", "IPPW:", endpoint=wrong)
+    code, rec = status(t, "IPP Wrong Path")
+    assert code == 3 and rec["connection"] == "not-found", rec
+    assert rec["message"] == "No print queue at this address", rec
+    mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", "IPP Wrong Path")
+    win = t.probe.find(title_contains="IPP Wrong Path", exe="pwtmon.exe", visible=True, timeout=60)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="No print queue at this address", timeout=30)
+    t.screenshot("ipp-wrong-path", win)
+    win.close()
+    assert mon.wait(timeout=30) == 0
