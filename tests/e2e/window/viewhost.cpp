@@ -434,6 +434,22 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK_EQ(h.view.StatusSection().StatusIcon().IconAt(1), IDI_BLINK_OFF);
             CHECK(h.view.StatusSection().StatusIcon().IsCycling());
         }});
+    // The statuses with a part of their own highlight it over the printer.
+    for (uint16_t code : {uint16_t(4235), uint16_t(4241), uint16_t(4250), uint16_t(4251), uint16_t(2580)}) {
+        d.cases.push_back({code == 4235 ? "part_cover" : code == 4241 ? "part_toner" : code == 4250 ? "part_waste_full"
+                           : code == 4251 ? "part_drum" : "part_waste_almost_full",
+            [code](CHostDialog& h) {
+                SReply r;
+                r.code = code;
+                h.Show(Decode(r));
+            },
+            [code](CHostDialog& h) {
+                const CPrinterPicture& picture = h.view.StatusSection().Picture();
+                CHECK_EQ(picture.GetFrame(), code == 2580 ? IDB_PRINTER_WARNING : IDB_PRINTER_ERROR);
+                CHECK_EQ(picture.GetOverlayCount(), 1);
+                CHECK(picture.IsBlinking());
+            }});
+    }
     d.cases.push_back({"ready_again_stops_blinking",
         [](CHostDialog& h) { h.Show(Decode(SReply{})); },
         [](CHostDialog& h) {
@@ -444,6 +460,8 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK(!h.view.StatusSection().StatusIcon().IsCycling());
         }});
 
+    // An unknown level is said in words where the bar would be (the bar behind it keeps
+    // its face-coloured fill), never left as a gap between "Empty" and "Full".
     struct STonerCase { const char* name; uint8_t toner; bool shown; int level; bool face; };
     for (STonerCase t : {STonerCase{"toner_fe_unknown", 0xFE, true, 100, true},
                          STonerCase{"toner_ff_none", 0xFF, false, 0, false},
@@ -457,12 +475,19 @@ void AddCases(CHostDialog& d, HMODULE module) {
             },
             [t](CHostDialog& h) {
                 const CLevelBar& bar = h.view.ConsumablesSection().TonerBar();
-                CHECK_EQ(h.Visible(IDC_TONER_LEVEL), t.shown);
+                CHECK_EQ(h.Visible(IDC_TONER_LEVEL), t.shown && !t.face);
+                CHECK_EQ(h.Visible(IDC_TONER_LEVEL_TEXT), t.shown && t.face);
                 CHECK_EQ(h.view.ConsumablesSection().IsTonerShown(), t.shown);
                 if (!t.shown) return;
                 CHECK_EQ(bar.GetLevel(), t.level);
                 CHECK_EQ(bar.GetFillColor(), t.face ? ::GetSysColor(COLOR_BTNFACE) : RGB(0, 0, 0));
                 CHECK(h.Enabled(IDC_TONER_TEXT));
+                if (t.face) {
+                    char word[64] = "", want[64] = "";
+                    ::GetWindowTextA(h.Item(IDC_TONER_LEVEL_TEXT), word, sizeof word);
+                    ::LoadStringA(h.GetModule(), IDS_LEVEL_UNKNOWN, want, sizeof want);
+                    CHECK(want[0] && std::strcmp(word, want) == 0);
+                }
             }});
     }
 
