@@ -11,10 +11,9 @@
 #include "driver/trayicon/TrayImage.h"
 #include "driver/trayicon/TrayJournal.h"
 #include "driver/trayicon/TrayState.h"
+#include "driver/trayicon/TrayStatusWindow.h"
 #include "driver/trayicon/TrayText.h"
-#include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
-#include "foundation/InstanceRecord.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
 #include "resources/pwtres.h"
@@ -66,48 +65,6 @@ std::vector<std::pair<std::string, int>> EnabledPrinters() {
         out.emplace_back(name, image <= 2 ? static_cast<int>(image) : 0);
     }
     return out;
-}
-
-// Whether a status window of the printer's monitor is registered and alive for this
-// user: shown, it already tells the user; hidden, it is the monitor that pops up.
-bool HasStatusWindow(const CWatchedPrinter& p) {
-    char name[INSTANCE_NAME_SIZE];
-    InstanceTableName(p.model.c_str(), name, sizeof name);
-    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-    if (!mapping) return false;
-    const uint8_t* view = static_cast<const uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, INSTANCE_TABLE_SIZE));
-    bool found = false;
-    if (view) {
-        char user[MAX_PATH] = "";
-        DWORD size = sizeof user;
-        if (!::GetUserNameA(user, &size)) user[0] = '\0';
-        struct Context {
-            const CWatchedPrinter* printer;
-            const char* user;
-            bool* found;
-        } context{&p, user, &found};
-        ForEachUsedRecord(view, INSTANCE_TABLE_SIZE,
-                          [](const CInstanceRecordView& r, void* c) {
-                              auto* ctx = static_cast<Context*>(c);
-                              if (::lstrcmpiA(r.keyName, ctx->printer->name.c_str()) != 0) return true;
-                              if (ctx->user[0] && r.userName[0] && ::lstrcmpiA(r.userName, ctx->user) != 0) return true;
-                              for (uint32_t w : {r.statusWindow, r.window3, r.window5})
-                                  if (w && ::IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(w)))) *ctx->found = true;
-                              return !*ctx->found;
-                          },
-                          &context);
-        ::UnmapViewOfFile(view);
-    }
-    ::CloseHandle(mapping);
-    return found;
-}
-
-std::string MonitorPath(const CWatchedPrinter& p) {
-    char folder[PWT_PATH] = "";
-    if (!GetInstallFolder(folder, p.driver.c_str(), p.model.c_str()) || !folder[0]) return std::string();
-    std::string path = folder;
-    if (path.back() != '\\') path += '\\';
-    return path + "pwtmon.exe";
 }
 
 }  // namespace
@@ -524,7 +481,7 @@ void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
 
 void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
     // One notice per event: the monitor's window shows it, or pops up for it.
-    if (HasStatusWindow(p)) {
+    if (HasStatusWindow(p.model, p.name)) {
         TrayTrace("balloon-skipped \"%s\" reason=status-window", p.name.c_str());
         return;
     }
@@ -541,17 +498,6 @@ void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
     nid.uTimeout = 10000;
     const bool shown = p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid);
     TrayTrace("balloon \"%s\" \"%s\" %s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown");
-}
-
-HMODULE CTrayApp::EnglishModule(CWatchedPrinter& p) {
-    if (p.english) return p.english;
-    char path[PWT_PATH] = "";
-    SetLanguageOverride(0x409);
-    const int found = GetResourceModulePath(path, p.driver.c_str(), p.model.c_str());
-    SetLanguageOverride(0);
-    if (found && ::lstrcmpiA(path, p.resourcePath.c_str()) != 0)
-        p.english = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return p.english;
 }
 
 void CTrayApp::ShowMenu(CWatchedPrinter& p) {
@@ -599,38 +545,4 @@ void CTrayApp::ShowMenu(CWatchedPrinter& p) {
     case CMD_EXIT: ::PostQuitMessage(0); break;
     default: break;
     }
-}
-
-void CTrayApp::StartMonitor(CWatchedPrinter& p, const char* extra) {
-    const std::string program = MonitorPath(p);
-    if (program.empty()) return;
-    char line[MAX_PATH * 3];
-    std::snprintf(line, sizeof line, "\"%s\" /P%d \"%s\"%s", program.c_str(), static_cast<int>(p.name.size()),
-                  p.name.c_str(), extra);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    // The monitor comes to the front itself; let it.
-    ::AllowSetForegroundWindow(ASFW_ANY);
-    const bool started = ::CreateProcessA(program.c_str(), line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    TrayTrace("start %s %s", started ? "ok" : "failed", line);
-    if (!started) return;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-}
-
-void CTrayApp::StartOrder(CWatchedPrinter& p) {
-    CCommandLine options(CommandLineDialect::Order);
-    options.SetPrinterName(p.name.c_str());
-    options.SetDriverName(p.driver.c_str());
-    options.SetModelName(p.model.c_str());
-    options.CO = 1;
-    if (!options.SaveToTempFile()) return;
-    char path[MAX_PATH * 2];
-    options.OptionFilePath(path, sizeof path);
-    char parameters[MAX_PATH * 2 + 16];
-    std::snprintf(parameters, sizeof parameters, "/F \"%s\"", path);
-    HINSTANCE started = ::ShellExecuteA(nullptr, "open", p.orderProgram.c_str(), parameters, nullptr, SW_SHOWNORMAL);
-    TrayTrace("order \"%s\" %s", p.name.c_str(), reinterpret_cast<INT_PTR>(started) > 32 ? "ok" : "failed");
-    if (reinterpret_cast<INT_PTR>(started) <= 32) ::DeleteFileA(path);
 }

@@ -13,26 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/trayicon/TrayPrinter.h"
 #include "driver/trayicon/TrayProtocol.h"
-#include "driver/trayicon/TrayWatcher.h"
 
 #define TRAY_WINDOW_CLASS "PWT3TrayIconWClass"
 #define TRAY_MUTEX_NAME "Local\\PWT3TrayIconMutex"
-
-struct CWatchedPrinter {
-    std::string name, driver, port, model, resourcePath, orderProgram;
-    UINT id = 0;
-    int image = 0;  // TrayIconSelected
-    int state = 0;  // TrayState
-    int number = 10;
-    std::string message, tip;
-    bool added = false;
-    HMODULE module = nullptr;  // the language module, for the menu and the picked icon
-    HMODULE english = nullptr;  // the model's English module, for texts the other lacks
-    CTrayWatcher watcher;
-    HWND sink = nullptr;  // where the watcher's thread posts
-    DWORD lastShow = 0;
-};
 
 class CTrayApp {
 public:
@@ -69,9 +54,6 @@ private:
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
     void ShowBalloon(CWatchedPrinter& p, int state);
     void ShowMenu(CWatchedPrinter& p);
-    HMODULE EnglishModule(CWatchedPrinter& p);
-    void StartMonitor(CWatchedPrinter& p, const char* extra);
-    void StartOrder(CWatchedPrinter& p);
     HICON StateIcon(CWatchedPrinter& p);
     CWatchedPrinter* FindById(UINT id);
     CWatchedPrinter* FindByName(const char* name);
