@@ -13,6 +13,7 @@
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayStatusWindow.h"
 #include "driver/trayicon/TrayText.h"
+#include "monitor/UserQuiet.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
@@ -28,6 +29,11 @@ const UINT WM_TRAY_QUEUED = WM_APP + 2;
 const char kSinkClass[] = "PWT3TrayPrinterWClass";
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
+// A balloon waits for its grace time or for the user's return.
+const UINT_PTR kNoticeTimer = 2;
+// Icons the shell refused are asked for again while any is pending.
+const UINT_PTR kPendingTimer = 3;
+const UINT kPendingRetryMs = 2000;
 enum { CMD_SHOW = 100, CMD_PREFS, CMD_ORDER, CMD_EXIT };
 
 std::string Lower(std::string s) {
@@ -38,6 +44,30 @@ std::string Lower(std::string s) {
 bool SameName(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
 bool IsLeadByte(unsigned char c) { return ::IsDBCSLeadByteEx(CP_ACP, c) != 0; }
+
+// The small icon's size at the DPI the window is shown with now: it changes while the
+// program runs, and the shell tells of it with TaskbarCreated.
+int CurrentIconSize(HWND window) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    HMODULE user = ::GetModuleHandleA("user32.dll");
+    auto dpiFor = user ? reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(::GetProcAddress(user, "GetDpiForWindow")))
+                       : nullptr;
+    auto metricsFor = user ? reinterpret_cast<MetricsForDpi>(
+                                 reinterpret_cast<void*>(::GetProcAddress(user, "GetSystemMetricsForDpi")))
+                           : nullptr;
+    int size = 0;
+    if (dpiFor && metricsFor) {
+        const UINT dpi = dpiFor(window);
+        if (dpi) size = metricsFor(SM_CXSMICON, dpi);
+    }
+    if (size < 8) {
+        // Before Windows 10: the system's DPI, which a DPI-aware program gets from here.
+        size = ::GetSystemMetrics(SM_CXSMICON);
+        if (size < 8) size = 16;
+    }
+    return size;
+}
 
 std::string ModuleText(HMODULE module, UINT id) {
     char text[256] = "";
@@ -94,8 +124,7 @@ int CTrayApp::Run(const TrayRequest& first) {
                                  nullptr, wc.hInstance, this);
     if (!m_window) return 1;
     m_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
-    m_iconSize = ::GetSystemMetrics(SM_CXSMICON);
-    if (m_iconSize < 8) m_iconSize = 16;
+    m_iconSize = CurrentIconSize(m_window);
     TrayTrace("icon-size %d taskbar-message %u", m_iconSize, m_taskbarCreated);
 
     m_settingsChanged = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -190,17 +219,14 @@ LRESULT CALLBACK CTrayApp::SinkProc(HWND window, UINT message, WPARAM wParam, LP
 
 LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == m_taskbarCreated && m_taskbarCreated) {
-        TrayTrace("taskbar-created");
-        for (auto& p : m_printers) {
-            // A new shell knows none of them; one that only announced itself again would
-            // refuse an icon it still has.
-            NOTIFYICONDATAA nid = {};
-            nid.cbSize = sizeof nid;
-            nid.hWnd = m_window;
-            nid.uID = p->id;
-            ::Shell_NotifyIconA(NIM_DELETE, &nid);
-            p->added = false;
-            ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+        // Sent while the shell is asked (or a change is under way), it would walk the list
+        // inside that change: it waits for RunQueued.
+        if (m_busy || m_inShell) {
+            TrayTrace("taskbar-created queued");
+            m_shellRestarted = true;
+            ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+        } else {
+            OnTaskbarCreated();
         }
         return 0;
     }
@@ -224,6 +250,12 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::KillTimer(m_window, kRescanTimer);
             m_rescanDue = true;
             RunQueued();
+        } else if (wParam == kNoticeTimer) {
+            ::KillTimer(m_window, kNoticeTimer);
+            CheckAllNotices();
+        } else if (wParam == kPendingTimer) {
+            ::KillTimer(m_window, kPendingTimer);
+            RetryPending();
         }
         return 0;
     case WM_TRAY_CALLBACK: {
@@ -248,7 +280,15 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ENDSESSION:
-        if (wParam) RemoveAll("session-over");
+        if (!wParam) return 0;
+        // Like a hand-over: never inside a change of the list or a call to the shell.
+        if (m_busy || m_inShell) {
+            TrayTrace("session-over queued");
+            m_sessionOver = true;
+            ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+        } else {
+            RemoveAll("session-over");
+        }
         return 0;
     case WM_CLOSE:
         ::PostQuitMessage(0);
@@ -288,8 +328,16 @@ void CTrayApp::HandleRequest(const TrayRequest& r) {
 void CTrayApp::RunQueued() {
     if (m_busy) return;  // the one under way takes what came meanwhile
     m_busy = true;
-    while (!m_quitting && (!m_requests.empty() || m_rescanDue)) {
-        if (!m_requests.empty()) {
+    while (!m_quitting && (m_sessionOver || m_shellRestarted || !m_requests.empty() || m_rescanDue)) {
+        if (m_sessionOver) {
+            m_sessionOver = false;
+            m_requests.clear();
+            m_rescanDue = m_shellRestarted = false;
+            RemoveAll("session-over");
+        } else if (m_shellRestarted) {
+            m_shellRestarted = false;
+            OnTaskbarCreated();
+        } else if (!m_requests.empty()) {
             const TrayRequest r = m_requests.front();
             m_requests.pop_front();
             HandleRequest(r);
@@ -302,7 +350,22 @@ void CTrayApp::RunQueued() {
     m_busy = false;
 }
 
+void CTrayApp::ReadNoticeSettings() {
+    CRegistryKey key;
+    DWORD grace = 30;
+    if (key.Open(HKEY_CURRENT_USER, PWT_KEY_PWTDATA, false, KEY_READ)) grace = key.GetNumber("TrayNoticeGraceSeconds", 30);
+    // Beyond an hour a loss would never be told.
+    if (grace > 3600) grace = 3600;
+    if (grace * 1000 == m_noticeSettings.graceMs) return;
+    m_noticeSettings.graceMs = grace * 1000;
+    // A run of flaps is several losses within ten grace times, at least five minutes.
+    m_noticeSettings.flapWindowMs = grace * 10000 > 300000 ? grace * 10000 : 300000;
+    TrayTrace("notice-grace %lu s", grace);
+    for (auto& p : m_printers) p->notices.SetSettings(m_noticeSettings);
+}
+
 void CTrayApp::Rescan() {
+    ReadNoticeSettings();
     const auto enabled = EnabledPrinters();
     for (size_t i = m_printers.size(); i-- > 0;) {
         const bool keep = std::any_of(enabled.begin(), enabled.end(),
@@ -337,6 +400,7 @@ bool CTrayApp::AddPrinter(const std::string& name, int image) {
     p->orderProgram = info.orderProgram;
     p->image = image;
     p->id = m_nextId++;
+    p->notices.SetSettings(m_noticeSettings);
     p->module = ::LoadLibraryExA(p->resourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     p->tip = TooltipText(p->name, "", 128, IsLeadByte);
     TrayTrace("icon-add \"%s\" id=%u model=%s image=%d", p->name.c_str(), p->id, p->model.c_str(), IDI_TRAY_0 + image);
@@ -358,7 +422,7 @@ void CTrayApp::RemovePrinter(size_t index, const char* reason) {
         nid.cbSize = sizeof nid;
         nid.hWnd = m_window;
         nid.uID = p->id;
-        ::Shell_NotifyIconA(NIM_DELETE, &nid);
+        Notify(NIM_DELETE, &nid);
     }
     p->watcher.AskToStop();
     m_leaving.push_back(std::move(p));
@@ -439,24 +503,86 @@ HICON CTrayApp::StateIcon(CWatchedPrinter& p) {
     return icon;
 }
 
+BOOL CTrayApp::Notify(DWORD message, NOTIFYICONDATAA* data) {
+    // The shell's answer is awaited with a sent message: whatever is sent to this thread
+    // meanwhile runs inside the call, and looks at m_inShell to wait for its turn.
+    ++m_inShell;
+    const BOOL done = ::Shell_NotifyIconA(message, data);
+    --m_inShell;
+    return done;
+}
+
+void CTrayApp::FillIconData(CWatchedPrinter& p, UINT flags, NOTIFYICONDATAA* nid) {
+    *nid = NOTIFYICONDATAA();
+    nid->cbSize = sizeof *nid;
+    nid->hWnd = m_window;
+    nid->uID = p.id;
+    nid->uFlags = flags;
+    nid->uCallbackMessage = WM_TRAY_CALLBACK;
+    nid->hIcon = StateIcon(p);
+    SetTrayField(nid->szTip, sizeof nid->szTip, p.tip.c_str());
+    if (!nid->hIcon) nid->uFlags &= ~NIF_ICON;
+}
+
 bool CTrayApp::ShowIcon(CWatchedPrinter& p, UINT flags) {
-    NOTIFYICONDATAA nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = m_window;
-    nid.uID = p.id;
-    nid.uFlags = flags | (p.added ? 0 : NIF_ICON | NIF_TIP | NIF_MESSAGE);
-    nid.uCallbackMessage = WM_TRAY_CALLBACK;
-    nid.hIcon = StateIcon(p);
-    SetTrayField(nid.szTip, sizeof nid.szTip, p.tip.c_str());
-    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
-    if (p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid)) return true;
+    NOTIFYICONDATAA nid;
+    FillIconData(p, flags | (p.added ? 0 : NIF_ICON | NIF_TIP | NIF_MESSAGE), &nid);
+    if (p.added && Notify(NIM_MODIFY, &nid)) return true;
     // Not there yet, or lost with the shell: add it whole.
-    nid.uFlags |= NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
-    p.added = ::Shell_NotifyIconA(NIM_ADD, &nid) != 0;
+    FillIconData(p, NIF_ICON | NIF_TIP | NIF_MESSAGE, &nid);
+    p.added = Notify(NIM_ADD, &nid) != 0;
     if (p.added) TrayTrace("icon-shown \"%s\"", p.name.c_str());
-    if (!p.added) TrayTrace("icon-pending \"%s\" (no notification area yet)", p.name.c_str());
+    if (!p.added) {
+        TrayTrace("icon-pending \"%s\" (no notification area yet)", p.name.c_str());
+        ::SetTimer(m_window, kPendingTimer, kPendingRetryMs, nullptr);
+    }
     return p.added;
+}
+
+void CTrayApp::RetryPending() {
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    bool pending = false;
+    for (auto& p : m_printers)
+        if (!p->added) pending = !ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE) || pending;
+    m_busy = wasBusy;
+    // ShowIcon armed the timer again for an icon still refused.
+    if (!pending) ::KillTimer(m_window, kPendingTimer);
+    ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+}
+
+void CTrayApp::OnTaskbarCreated() {
+    TrayTrace("taskbar-created");
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    // The DPI may have changed: the icons are made anew at the size of now, and the old
+    // ones let go once the shell holds the new.
+    std::map<std::string, HICON> old;
+    const int size = CurrentIconSize(m_window);
+    if (size != m_iconSize) {
+        old.swap(m_images);
+        m_iconSize = size;
+        TrayTrace("icon-size %d", m_iconSize);
+    }
+    for (auto& p : m_printers) {
+        // A new shell knows none of the icons; one whose DPI changed still has them all and
+        // refuses to add one again: that one is modified in place.
+        NOTIFYICONDATAA nid;
+        FillIconData(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE, &nid);
+        if (Notify(NIM_ADD, &nid)) {
+            p->added = true;
+            TrayTrace("icon-shown \"%s\"", p->name.c_str());
+        } else if (Notify(NIM_MODIFY, &nid)) {
+            p->added = true;
+            TrayTrace("icon-kept \"%s\"", p->name.c_str());
+        } else {
+            p->added = false;
+            TrayTrace("icon-pending \"%s\" (no notification area yet)", p->name.c_str());
+            ::SetTimer(m_window, kPendingTimer, kPendingRetryMs, nullptr);
+        }
+    }
+    for (auto& kv : old) ::DestroyIcon(kv.second);
+    m_busy = wasBusy;
 }
 
 void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
@@ -467,6 +593,9 @@ void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     }
     p.number = r.number;
     p.message = r.message;
+    p.soundOn = r.soundOn;
+    p.sound = r.sound;
+    if (r.state == TRAY_NO_CONNECTION) p.lossSound = r.sound;
     const std::string tip = TooltipText(p.name, p.message, 128, IsLeadByte);
     if (tip != p.tip) {
         p.tip = tip;
@@ -475,11 +604,48 @@ void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     TrayTrace("status \"%s\" number=%d state=%s image=%d", p.name.c_str(), r.number, TrayStateName(r.state),
               IDI_TRAY_0 + p.image);
     if (flags & NIF_TIP) TrayTrace("tip \"%s\" \"%s\"", p.name.c_str(), p.tip.c_str());
+    // The icon follows at once; a balloon only by the rules of CTrayNotices.
     if (flags) ShowIcon(p, flags);
-    if (r.balloon) ShowBalloon(p, r.state);
+    p.notices.OnState(r.state, r.balloon != 0, ::GetTickCount());
+    CheckNotices(p, IsUserQuiet(UserNotificationState()));
+    ArmTimers();
 }
 
-void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
+void CTrayApp::CheckNotices(CWatchedPrinter& p, bool quiet) {
+    const TrayNoticeKind kind = p.notices.Take(::GetTickCount(), quiet);
+    if (kind != TRAY_NOTICE_NONE) {
+        p.heldTraced = false;
+        ShowBalloon(p, kind, p.notices.DueState());
+    } else if (quiet && p.notices.HasDue()) {
+        if (!p.heldTraced) TrayTrace("balloon-held \"%s\" (the user is quiet)", p.name.c_str());
+        p.heldTraced = true;
+    } else {
+        p.heldTraced = false;
+    }
+}
+
+void CTrayApp::CheckAllNotices() {
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    const bool quiet = IsUserQuiet(UserNotificationState());
+    for (auto& p : m_printers) CheckNotices(*p, quiet);
+    m_busy = wasBusy;
+    ArmTimers();
+    ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+}
+
+void CTrayApp::ArmTimers() {
+    const DWORD now = ::GetTickCount();
+    UINT next = 0;
+    for (auto& p : m_printers) {
+        const UINT ms = p->notices.NextCheckMs(now);
+        if (ms && (!next || ms < next)) next = ms;
+    }
+    if (next) ::SetTimer(m_window, kNoticeTimer, next, nullptr);
+    else ::KillTimer(m_window, kNoticeTimer);
+}
+
+void CTrayApp::ShowBalloon(CWatchedPrinter& p, int kind, int state) {
     // One notice per event: the monitor's window shows it, or pops up for it.
     if (HasStatusWindow(p.model, p.name)) {
         TrayTrace("balloon-skipped \"%s\" reason=status-window", p.name.c_str());
@@ -490,14 +656,25 @@ void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
     nid.hWnd = m_window;
     nid.uID = p.id;
     nid.uFlags = NIF_INFO;
+    std::string message = p.message.empty() ? p.name : p.message;
+    if (kind == TRAY_NOTICE_FLAPPING) {
+        message = ModuleText(p.module, IDS_TRAY_FLAPPING);
+        if (message.empty()) message = ModuleText(EnglishModule(p), IDS_TRAY_FLAPPING);
+        if (message.empty()) message = "The printer keeps losing its connection.";
+    }
     const std::string title = FitField(p.name, sizeof nid.szInfoTitle, IsLeadByte);
-    const std::string text = FitField(p.message.empty() ? p.name : p.message, sizeof nid.szInfo, IsLeadByte);
+    const std::string text = FitField(message, sizeof nid.szInfo, IsLeadByte);
     SetTrayField(nid.szInfoTitle, sizeof nid.szInfoTitle, title.c_str());
     SetTrayField(nid.szInfo, sizeof nid.szInfo, text.c_str());
-    nid.dwInfoFlags = state == TRAY_WARNING ? NIIF_WARNING : NIIF_ERROR;
+    // The printer's own sound, when its user asked for sounds, and then not the shell's
+    // too: one notice, one sound.
+    const int sound = state == TRAY_NO_CONNECTION ? p.lossSound : p.sound;
+    const bool ownSound = p.soundOn && p.added && p.watcher.PlaySound(sound);
+    nid.dwInfoFlags = TrayBalloonFlags(state, ownSound);
     nid.uTimeout = 10000;
-    const bool shown = p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid);
-    TrayTrace("balloon \"%s\" \"%s\" %s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown");
+    const bool shown = p.added && Notify(NIM_MODIFY, &nid);
+    TrayTrace("balloon \"%s\" \"%s\" %s flags=0x%lx sound=%s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown",
+              nid.dwInfoFlags, ownSound ? "own" : p.soundOn ? "failed" : "none");
 }
 
 void CTrayApp::ShowMenu(CWatchedPrinter& p) {

@@ -5,6 +5,7 @@
 // the shell.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <deque>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/trayicon/TrayNotice.h"
 #include "driver/trayicon/TrayPrinter.h"
 #include "driver/trayicon/TrayProtocol.h"
 
@@ -39,6 +41,18 @@ private:
     // way; it is queued and taken after it, never within it.
     void RunQueued();
     void HandleReport(CWatchedPrinter& p, const TrayReport& report);
+    // Shows the balloon that is due for the printer, unless the user is quiet, and arms the
+    // timer that brings the next due one (grace time, the user's return).
+    void CheckNotices(CWatchedPrinter& p, bool quiet);
+    void CheckAllNotices();
+    void ArmTimers();
+    // The shell started anew, or its DPI changed while it kept the icons.
+    void OnTaskbarCreated();
+    // Retries the icons the shell refused so far.
+    void RetryPending();
+    BOOL Notify(DWORD message, NOTIFYICONDATAA* data);
+    void FillIconData(CWatchedPrinter& p, UINT flags, NOTIFYICONDATAA* nid);
+    void ReadNoticeSettings();
     void Rescan();
     void ArmSettingsWatch();
     bool AddPrinter(const std::string& name, int image);
@@ -52,7 +66,7 @@ private:
     void RestartWatchers();
     bool StartWatcher(CWatchedPrinter& p);
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
-    void ShowBalloon(CWatchedPrinter& p, int state);
+    void ShowBalloon(CWatchedPrinter& p, int kind, int state);
     void ShowMenu(CWatchedPrinter& p);
     HICON StateIcon(CWatchedPrinter& p);
     CWatchedPrinter* FindById(UINT id);
@@ -74,4 +88,9 @@ private:
     std::deque<TrayRequest> m_requests;  // handed over, not handled yet
     bool m_rescanDue = false;
     bool m_busy = false;  // a request, a rescan or the menu is under way
+    // Sent messages that arrived while the shell was asked, taken by RunQueued.
+    int m_inShell = 0;
+    bool m_sessionOver = false;
+    bool m_shellRestarted = false;
+    TrayNoticeSettings m_noticeSettings;
 };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "driver/trayicon/TrayNotice.h"
 #include "driver/trayicon/TrayWatcher.h"
 
 struct CWatchedPrinter {
@@ -20,6 +21,11 @@ struct CWatchedPrinter {
     CTrayWatcher watcher;
     HWND sink = nullptr;  // where the watcher's thread posts
     DWORD lastShow = 0;
+    CTrayNotices notices;  // when a balloon tells of it
+    bool heldTraced = false;
+    bool soundOn = false;  // its user asked for sounds with the notices
+    int sound = 0;         // the sound of its status
+    int lossSound = 0;     // and of its last loss of connection, for a balloon told later
 };
 
 // The printer's monitor program, pwtmon.exe in its driver's install folder; empty when
