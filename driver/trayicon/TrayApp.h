@@ -73,6 +73,18 @@ private:
     CWatchedPrinter* FindByName(const char* name);
     CWatchedPrinter* FindBySink(HWND sink);
 
+    // The program window's own messages and timers.
+    enum : UINT {
+        WM_TRAY_CALLBACK = WM_APP + 1,  // from the shell, for an icon
+        WM_TRAY_QUEUED = WM_APP + 2,    // queued requests wait to be handled
+    };
+    enum : UINT_PTR {
+        kRescanTimer = 1,
+        kNoticeTimer = 2,   // a balloon waits for its grace time or the user's return
+        kPendingTimer = 3,  // icons the shell refused are asked for again
+    };
+    static const UINT kPendingRetryMs = 2000;
+
     HWND m_window = nullptr;
     UINT m_taskbarCreated = 0;
     UINT m_nextId = 1;

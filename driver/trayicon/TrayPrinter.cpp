@@ -62,3 +62,11 @@ HMODULE EnglishModule(CWatchedPrinter& p) {
         p.english = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     return p.english;
 }
+
+std::string ModuleText(HMODULE module, UINT id) {
+    char text[256] = "";
+    if (module) ::LoadStringA(module, id, text, sizeof text);
+    return text;
+}
+
+bool IsLeadByte(unsigned char c) { return ::IsDBCSLeadByteEx(CP_ACP, c) != 0; }

@@ -38,3 +38,8 @@ void StartOrder(const CWatchedPrinter& p);
 // The model's English language module, loaded at the first use (null when the printer's
 // own module is the English one or none is found).
 HMODULE EnglishModule(CWatchedPrinter& p);
+
+// A text of a language module; empty when the module lacks it.
+std::string ModuleText(HMODULE module, UINT id);
+// Whether a byte starts a double-byte character in the user's code page.
+bool IsLeadByte(unsigned char c);
