@@ -2,8 +2,10 @@
 needed): every status call ends within the library's 2 s limit with a failure, never a
 made-up status, whether the server stalls, trickles, closes mid-response, sends a wrong
 request ID, a truncated or oversized IPP response, collections nested too deep, or a
-redirect; a well-formed answer after all that is read again. Also: a printer that will
-not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
+redirect; a printer without a queue at the path has a code of its own; a well-formed
+answer after all that is read again. On a kept connection: an extra copy of an answer,
+and a printer that closes the connection on a command it took. Also: a printer that will
+not list its jobs, one that offers Resume-Printer, and an ipps:// value for a plain server."""
 
 import os
 import socket
@@ -88,8 +90,48 @@ class Server(FakeIppServer):
                       b"Content-Length: 0\r\n\r\n")
         elif mode == "no-state":
             c.sendall(http(ipp_response(request_id, state=0)))
+        elif mode == "http-404":
+            c.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+        elif mode == "ipp-not-found":
+            c.sendall(http(struct.pack(">BBHI", 1, 1, 0x0406, request_id) + b"\x01" +
+                           value(0x47, b"attributes-charset", b"utf-8") +
+                           value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
         # Keep the connection as a slow server would, then let it go.
         time.sleep(0.2)
+
+
+class KeepAliveServer(FakeIppServer):
+    """Keeps each connection for the next request. Its first answer goes out twice, the
+    copy a moment later; with close_on_cancel it closes the connection on a Cancel-Job
+    without answering, as a printer may that took the command."""
+
+    keep_alive = True
+
+    def __init__(self, port):
+        self.port = port
+        self.doubled = False
+        self.close_on_cancel = False
+        self.connections = 0
+        self.operations = []
+        FakeIppServer.__init__(self, port)
+
+    def client(self, c):
+        self.connections += 1
+        FakeIppServer.client(self, c)
+
+    def answer(self, c, rest):
+        request_id = struct.unpack(">I", rest[4:8])[0]
+        operation = struct.unpack(">H", rest[2:4])[0]
+        self.operations.append(operation)
+        if operation == 0x0008 and self.close_on_cancel:
+            c.shutdown(socket.SHUT_RDWR)
+            return
+        job = b"\x02" + value(0x21, b"job-id", struct.pack(">i", 7)) + value(0x23, b"job-state", struct.pack(">i", 5))
+        c.sendall(http(ipp_response(request_id, job if operation == 0x000A else b"")))
+        if not self.doubled:
+            self.doubled = True
+            time.sleep(0.2)
+            c.sendall(http(ipp_response(request_id)))
 
 
 with pwte2e.Test() as t:
@@ -117,6 +159,14 @@ with pwte2e.Test() as t:
         assert took < base + 2.5, (mode, took, base)
         print("%-10s result %d in %.1f s (a good call %.1f s)" % (mode, result, took, base))
 
+    # A printer that answers but has no queue at the path says so in HTTP or in IPP:
+    # the library's own code for it, which callers that do not know it read as a failure.
+    KX_ERR_NOT_FOUND = -20
+    for mode in ("http-404", "ipp-not-found"):
+        server.mode = mode
+        result, reply, _ = status_call()
+        assert result == KX_ERR_NOT_FOUND and reply == "", (mode, result, reply)
+
     server.mode = "good"
     result, reply, _ = status_call()
     assert result == 1 and reply.split()[122] == "2A", (result, reply)
@@ -138,10 +188,19 @@ with pwte2e.Test() as t:
     assert int(r["result"]) == -12 and server.operations == [], (r, server.operations)
     server.mode = "good"
 
-    # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
-    # without reaching out.
+    # One process polling on a kept connection: a second copy of an answer costs that
+    # connection, not every poll after it; and a command the printer took before it closed
+    # the connection is not sent again.
+    kept = KeepAliveServer(t.free_port())
+    t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipp://127.0.0.1:%d/ipp/print" % kept.port)
+    r = kxcall(t, MODEL, PRINTER, "polls", "4")
+    assert r["results"] == "1 1 1 1" and kept.connections == 2, (r, kept.connections)
+    kept.close_on_cancel = True
+    r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "01")
+    assert int(r["result"]) < 0 and kept.operations.count(0x0008) == 1, (r, kept.operations)
+
+    # An ipps:// value put into the registry by hand for this plain HTTP server: no TLS
+    # handshake completes, so nothing is read: a failure within the limit, never a status.
     t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipps://127.0.0.1:%d/ipp/print" % port)
-    KX_ERR_NO_ENDPOINT = -5
-    for call in (["status"], ["deviceid"]):
-        r = kxcall(t, MODEL, PRINTER, *call)
-        assert int(r["result"]) == KX_ERR_NO_ENDPOINT, (call, r)
+    result, reply, took = status_call()
+    assert result < 0 and reply == "" and took < base + 2.5, (result, reply, took, base)
