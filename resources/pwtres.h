@@ -212,6 +212,8 @@
 #define IDS_TRAY_MENU_PREFS         1951
 #define IDS_TRAY_MENU_ORDER         1952
 #define IDS_TRAY_MENU_EXIT          1953
+/* The status icon program's balloon for a printer that keeps dropping off the network. */
+#define IDS_TRAY_FLAPPING           1954
 
 /* Ordering program */
 #define IDS_ORDER_CONFIRM_CAPTION   1800
