@@ -38,6 +38,10 @@ const UINT_PTR kStopperTimer = 10;
 // Wakes a window whose unchanged statuses stay with the polling thread when the day
 // turns: the once-a-day rule may let a condition pop up again.
 const UINT_PTR kDayTimer = 11;
+// While the user is quiet (presenting, full screen, quiet time) a job's monitor holds its
+// pop-up and sound and looks again this often.
+const UINT_PTR kQuietTimer = 12;
+const UINT kQuietCheckMs = 2000;
 
 // Milliseconds until a second past the next local midnight.
 UINT MsUntilTomorrow() {
@@ -202,6 +206,7 @@ void CPwtDialog::UpdateDialogType(bool keep) {
         return;
     }
     if (type == GetDialogType()) return;
+    if (type == LAYOUT_POPUP && NoticeHeld()) return;
     if (type == LAYOUT_POPUP) {
         m_popupPlacement = m_autoHide = 1;
         PlaceWindow(LAYOUT_POPUP);
@@ -408,12 +413,23 @@ int CPwtDialog::UpdateDailyLimit(WORD* notifiedBits) {
     return written;
 }
 
+// A hidden monitor whose pop-up is due while the user is quiet: every reply comes through
+// (so the newest status is the one shown later) and a timer looks again; the sound waits
+// with it. A window the user opened is never held (CMonitor::HoldsNotice).
+bool CPwtDialog::NoticeHeld() {
+    if (GetDialogType() != LAYOUT_HIDDEN || !m_monitor || !m_monitor->HoldsNotice()) return false;
+    ForgetReply();
+    if (m_window) ::SetTimer(m_window, kQuietTimer, kQuietCheckMs, nullptr);
+    return true;
+}
+
 int CPwtDialog::SetSoundStatus(CStatusObject* status, int keep) {
     CTraceScope trace("CPwtDialog::SetSoundStatus()");
     if (!keep || !m_sound || !status) {
         m_prevSoundStatus.reset();
         return 0;
     }
+    if (GetDialogType() == LAYOUT_HIDDEN && status->IsPopupNeeded(nullptr) && NoticeHeld()) return 0;
     int sound = 0;
     status->IsPopupNeeded(&sound);
     int cmp = status->Compare(m_prevSoundStatus.get());
@@ -789,6 +805,15 @@ bool CPwtDialog::OnTimer(UINT_PTR id) {
     if (id == kDayTimer) {
         // The next reply comes through, and the repeat check sees the new day.
         ForgetReply();
+        return false;
+    }
+    if (id == kQuietTimer) {
+        if (m_monitor && m_monitor->HoldsNotice()) return false;
+        ::KillTimer(m_window, kQuietTimer);
+        // The user is back: the newest status pops up (with its sound) if it still does.
+        if (!m_current) return false;
+        Refresh();
+        if (!m_ended) OnRepeatedReply();
         return false;
     }
     CTraceScope trace("WM_TIMER");

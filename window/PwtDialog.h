@@ -84,6 +84,7 @@ protected:
     bool IsPopupDue() const;
     int DecideDialogType(bool keep) const;
     void UpdateDialogType(bool keep);
+    bool NoticeHeld();
     void PlaceWindow(int type);
     void SavePopupPosition();
     void OnOpenRequest(const COPYDATASTRUCT* data);
