@@ -55,9 +55,10 @@ bool IsInitialized() {
     return g_winsock;
 }
 
-// The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
-// serve (an encrypted ipps:// printer among them).
+// The endpoint recorded for a name, or the name itself for kind 2; KX_ERR_NO_ENDPOINT for
+// none, or one that no link can serve (an encrypted ipps:// printer among them).
 int LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
+    if (kind == KX_KIND_ENDPOINT) return name && ParseEndpoint(name, ep) ? 0 : KX_ERR_NO_ENDPOINT;
     if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
