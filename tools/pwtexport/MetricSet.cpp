@@ -22,6 +22,8 @@ const MetricFamily kTrayRatio = {"printwatch_tray_level_ratio", MetricType::Gaug
                                  "The paper in a tray as a share of its capacity, 0 to 1; absent when unknown."};
 const MetricFamily kJob = {"printwatch_job_active", MetricType::Gauge,
                            "1 while the printer prints a job, labelled with the computer it came from (empty when unnamed)."};
+const MetricFamily kFailure = {"printwatch_connection_failure", MetricType::Gauge,
+                                "Why a printer that is down could not be read; 1 for the cause, only while it is down."};
 const MetricFamily kDuration = {"printwatch_probe_duration_seconds", MetricType::Gauge,
                                 "How long the printer's poll took, or the time waited for it."};
 const MetricFamily kFailures = {"printwatch_exporter_poll_failures_total", MetricType::Counter,
@@ -43,7 +45,10 @@ std::string RenderMetrics(const std::vector<PrinterSample>& samples, const Expor
         e.Add(kDuration, {{"printer", p}}, s.durationSeconds);
         // A printer that did not answer has no status of its own to tell: the monitor's
         // "no connection" would only repeat printwatch_up.
-        if (!s.up) continue;
+        if (!s.up) {
+            e.Add(kFailure, {{"printer", p}, {"cause", s.timedOut ? "timeout" : s.failure}}, 1);
+            continue;
+        }
         e.Add(kStatus, {{"printer", p}}, s.statusCode);
         for (int i = 0; i < 3; ++i) e.Add(kSeverity, {{"printer", p}, {"severity", kSeverities[i]}}, s.severity == i);
         for (const auto& c : s.conditions) e.Add(kCondition, {{"printer", p}, {"condition", c.first}}, c.second);

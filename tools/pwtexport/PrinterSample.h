@@ -26,6 +26,7 @@ struct PrinterSample {
     std::string model, protocol;
     bool up = false;            // the printer answered a status in time
     bool timedOut = false;      // no answer before the scrape's deadline
+    std::string failure;        // why it is down: "timeout", "no_answer", "wrong_model", ...
     double durationSeconds = 0;
     int statusCode = 0;         // the status number the monitor shows
     int severity = SAMPLE_SEVERITY_OK;

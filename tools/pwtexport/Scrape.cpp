@@ -18,8 +18,9 @@
 #include "status/StatusChannels.h"
 #include "status/StatusEnvironmentWin32.h"
 #include "status/StatusInfo.h"
-#include "tools/pwtexport/ExportStatus.h"
+#include "tools/pwtexport/DecodedFromObject.h"
 #include "tools/pwtexport/ProbeTarget.h"
+#include "tools/pwtexport/SampleFromStatus.h"
 
 namespace {
 
@@ -77,6 +78,27 @@ bool ReadStatus(CKxChannel& channel, std::vector<uint8_t>& reply) {
     return true;
 }
 
+// The cause's word in the shared vocabulary of the decoded status.
+std::string FailureCause(int option, int libraryCode) {
+    EConnectionFailure f = EConnectionFailure::NoAnswer;
+    if (option == 0) f = EConnectionFailure::Unreadable;  // it answered what cannot be read
+    else if (option == OPTION_MODEL_DIFFERS) f = EConnectionFailure::WrongModel;
+    else {
+        switch (libraryCode) {
+        case KX_ERR_RESOLVE: f = EConnectionFailure::Resolve; break;
+        case KX_ERR_REFUSED: f = EConnectionFailure::Refused; break;
+        case KX_ERR_NOT_FOUND: f = EConnectionFailure::NotFound; break;
+        case KX_ERR_NO_AGENT_ANSWER: f = EConnectionFailure::NoAgentAnswer; break;
+        case KX_ERR_TLS:
+        case KX_ERR_CERT_CHANGED:
+        case KX_ERR_TLS_REQUIRED: f = EConnectionFailure::Tls; break;
+        case KX_ERR_PROTOCOL: f = EConnectionFailure::Unreadable; break;
+        default: break;
+        }
+    }
+    return LabelWord(ConnectionFailureName(f));
+}
+
 void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     const DWORD start = ::GetTickCount();
     out.printer = t.label;
@@ -85,7 +107,7 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     // The library is loaded from the first installed printer's driver path, and the
     // decoding reads that printer's settings.
     CPrinterInfoScope scope(t.info.get());
-    int option = 0;
+    int option = 0, libraryCode = 0;
     unsigned channelNumber = 0, capabilities = 0;
     std::vector<uint8_t> reply;
     {
@@ -98,6 +120,7 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
             channelNumber = channel.GetChannelNumber();
             capabilities = channel.GetChannelInfo();
         }
+        if (option == OPTION_COMM_FAILURE) libraryCode = channel.GetLastResult();
         if (t.model.empty() && option != OPTION_COMM_FAILURE) out.model = AnsiToUtf8(model);
     }
     // A printer set up anew meanwhile is asked for its channels again; a probed endpoint
@@ -112,9 +135,10 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     if (option == 0) status.reset(info.CreateStatusObject(channelNumber, reply.data(), reply.size(), 0));
     // A reply the decoding cannot read is no answer.
     out.up = status != nullptr;
+    if (!out.up) out.failure = FailureCause(option, libraryCode);
     if (!status) status.reset(info.CreateStatusObject(0, nullptr, 0, option ? option : OPTION_COMM_FAILURE));
     if (status) {
-        FillSampleFromStatus(*status, g_labelTexts, out);
+        FillSampleFromStatus(DecodedFromObject(*status, g_labelTexts), out);
         out.jobHost = AnsiToUtf8(out.jobHost);
         for (TraySample& tray : out.trays) tray.media = AnsiToUtf8(tray.media);
     }

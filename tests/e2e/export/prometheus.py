@@ -48,9 +48,9 @@ with pwte2e.Test(desktop=False) as t:
     assert value(text, "printwatch_condition", printer=SIM_PRINTER, condition="door_open") == 1, text
     assert value(text, "printwatch_condition", printer=SIM_PRINTER, condition="jam") == 0, text
     assert value(text, "printwatch_severity", printer=SIM_PRINTER, severity="error") == 1, text
-    assert value(text, "printwatch_supply_level_ratio", printer=SIM_PRINTER, supply="toner") == 0.07, text
-    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, supply="toner") == 0.8, text
-    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, supply="drum") == 0.6, text
+    assert value(text, "printwatch_supply_level_ratio", printer=SIM_PRINTER, kind="toner") == 0.07, text
+    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="toner") == 0.8, text
+    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="drum") == 0.6, text
     assert value(text, "printwatch_tray_level_ratio", printer=MIB_PRINTER, media="A4") == 0.5, text
     assert value(text, "printwatch_condition", printer=MIB_PRINTER, condition="door_open") == 0, text
     assert SECRET not in text
@@ -67,7 +67,7 @@ with pwte2e.Test(desktop=False) as t:
         assert status == 200, (status, text)
         lint(t, text, "probe-ipp")
         assert value(text, "printwatch_up") == 1, text
-        assert value(text, "printwatch_supply_level_ratio", supply="toner") == 0.35, text
+        assert value(text, "printwatch_supply_level_ratio", kind="toner") == 0.35, text
     # A target the exporter may not reach, and one that is no target: one line each.
     for target, why in [("ipp://10.1.2.3/ipp/print", "not allowed"), ("ftp://127.0.0.1/", "is not"),
                         ("snmp://%s@192.168.0.1" % SECRET, "not allowed")]:
@@ -113,7 +113,7 @@ with pwte2e.Test(desktop=False) as t:
             result = answer.get("data", {}).get("result", [])
             return [(s["metric"], float(s["value"][1])) for s in result] or None
 
-        toner = t.wait_until(lambda: query('printwatch_supply_level_ratio{job="printers",printer="%s",supply="toner"}'
+        toner = t.wait_until(lambda: query('printwatch_supply_level_ratio{job="printers",printer="%s",kind="toner"}'
                                            % SIM_PRINTER), timeout=60, what="the toner share in Prometheus")
         assert toner[0][1] == 0.07, toner
         door = query('printwatch_condition{job="printers",printer="%s",condition="door_open"}' % SIM_PRINTER)
@@ -128,7 +128,7 @@ with pwte2e.Test(desktop=False) as t:
         assert not ipp or ipp.endpoint in instances, instances
         every = query('{job=~"printers|probe"}')
         assert every and all(SECRET not in json.dumps(m) for m, v in every)
-        mib_toner = query('printwatch_supply_level_ratio{job="probe",supply="toner",protocol!="x"}')
+        mib_toner = query('printwatch_supply_level_ratio{job="probe",kind="toner"}')
         assert mib_toner, "no probed toner"
     finally:
         prom.terminate()
@@ -154,6 +154,9 @@ with pwte2e.Test(desktop=False) as t:
     took = time.monotonic() - start
     assert status == 200 and took < 3.5, (took, text)
     assert value(text, "printwatch_up", printer=SIM_PRINTER) == 0, text
+    causes = [c for c in ("timeout", "no_answer") if value(text, "printwatch_connection_failure", printer=SIM_PRINTER,
+                                                           cause=c) == 1]
+    assert len(causes) == 1, text
     assert value(text, "printwatch_up", printer=MIB_PRINTER) == 1, text
     lint(t, text, "metrics-hang")
     assert SECRET not in exporter.output()
