@@ -36,11 +36,10 @@ DWORD ScrapeBudget(const HttpRequest& request) {
     return static_cast<DWORD>(ms < 250 ? 250 : ms);
 }
 
-std::string CollectInstalled(DWORD budgetMs, HANDLE cancel, int concurrency) {
+std::string CollectInstalled(DWORD budgetMs, HANDLE cancel) {
     const DWORD start = ::GetTickCount();
     ScrapeLimits limits;
     limits.budgetMs = budgetMs;
-    limits.concurrency = concurrency;
     limits.cancel = cancel;
     const std::vector<PrinterSample> samples = ScrapeTargets(InstalledTargets(), limits);
     ExporterFigures figures;
@@ -63,7 +62,7 @@ public:
         if (request.path == "/metrics") {
             HttpResponse r;
             r.contentType = kExpositionType;
-            r.body = CollectInstalled(ScrapeBudget(request), m_stop, m_options.pollConcurrency);
+            r.body = CollectInstalled(ScrapeBudget(request), m_stop);
             return r;
         }
         if (request.path == "/probe") return Probe(request);
@@ -81,7 +80,6 @@ private:
             return TextResponse(400, why);
         ScrapeLimits limits;
         limits.budgetMs = ScrapeBudget(request);
-        limits.concurrency = 1;
         limits.cancel = m_stop;
         const std::vector<PrinterSample> samples = ScrapeTargets({EndpointTarget(target, ep)}, limits);
         HttpResponse r;
@@ -134,7 +132,7 @@ void LoadLabelTexts() {
     SetLabelTextModule(::LoadLibraryExA(p.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
-std::string CollectInstalledMetrics(DWORD budgetMs, HANDLE cancel) { return CollectInstalled(budgetMs, cancel, 16); }
+std::string CollectInstalledMetrics(DWORD budgetMs, HANDLE cancel) { return CollectInstalled(budgetMs, cancel); }
 
 int RunExporter(const ExportOptions& o, HANDLE stop, IExportReport* report) {
     LoadLabelTexts();

@@ -16,7 +16,6 @@ struct ExportOptions {
     std::vector<std::string> allowTargets;   // as given, for the service's command line
     std::vector<AllowPattern> allowed;
     int workers = 4;
-    int pollConcurrency = 16;
 };
 
 // Reads --listen HOST:PORT and --allow-target PATTERN (repeatable) from argv[first..];

@@ -22,17 +22,12 @@ void SetNonBlocking(SOCKET s) {
     ::ioctlsocket(s, FIONBIO, &on);
 }
 
-void CloseGracefully(SOCKET s) {
-    ::shutdown(s, SD_SEND);
-    ::closesocket(s);
-}
-
 // Best effort for a short answer from the reader thread, which never waits on a client:
 // what the socket buffer does not take at once is dropped with the connection.
 void SendShort(SOCKET s, const HttpResponse& response) {
     const std::string text = FormatHttpResponse(response, false);
     ::send(s, text.data(), static_cast<int>(text.size()), 0);
-    CloseGracefully(s);
+    ::closesocket(s);
 }
 
 struct Job {
@@ -60,22 +55,21 @@ bool SendAll(const Shared& sh, SOCKET s, const std::string& data) {
     while (sent < data.size()) {
         const DWORD spent = ::GetTickCount() - start;
         if (spent >= sh.sendMs || ::WaitForSingleObject(sh.stop, 0) == WAIT_OBJECT_0) return false;
+        // Sent at once while the socket takes it; waited for only when its buffer is full.
+        const int chunk = static_cast<int>(std::min<size_t>(data.size() - sent, 64 * 1024));
+        const int n = ::send(s, data.data() + sent, chunk, 0);
+        if (n != SOCKET_ERROR) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (::WSAGetLastError() != WSAEWOULDBLOCK) return false;
         fd_set w;
         FD_ZERO(&w);
         FD_SET(s, &w);
         DWORD wait = sh.sendMs - spent;
         if (wait > 200) wait = 200;
         timeval tv = {static_cast<long>(wait / 1000), static_cast<long>((wait % 1000) * 1000)};
-        const int r = ::select(0, nullptr, &w, nullptr, &tv);
-        if (r == SOCKET_ERROR) return false;
-        if (r == 0) continue;
-        const int chunk = static_cast<int>(std::min<size_t>(data.size() - sent, 64 * 1024));
-        const int n = ::send(s, data.data() + sent, chunk, 0);
-        if (n == SOCKET_ERROR) {
-            if (::WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            return false;
-        }
-        sent += static_cast<size_t>(n);
+        if (::select(0, nullptr, &w, nullptr, &tv) == SOCKET_ERROR) return false;
     }
     return true;
 }
@@ -102,8 +96,10 @@ unsigned __stdcall Worker(void* param) {
         } catch (...) {
             response = TextResponse(500, "the exporter failed to answer");
         }
+        // closesocket sends what is queued and then the end, as a shutdown would; each
+        // socket call is a trip to the Wine server, so none is made twice.
         SendAll(sh, job.socket, FormatHttpResponse(response, job.request.method == "HEAD"));
-        CloseGracefully(job.socket);
+        ::closesocket(job.socket);
         CLock lock(sh.lock);
         ++sh.idle;
     }
@@ -113,6 +109,7 @@ unsigned __stdcall Worker(void* param) {
 struct Reading {
     SOCKET socket;
     DWORD since;
+    bool tryNow = false;
     CHttpRequestReader reader;
 };
 
@@ -216,26 +213,26 @@ void CHttpServer::Serve(HANDLE stop, const HttpHandler& handler, const HttpServe
         }
         const DWORD now = ::GetTickCount();
         if (FD_ISSET(m_listen, &r)) {
-            // Take what waits in the backlog; beyond the bound a connection is closed at
-            // once, so an attacker's connections cost neither a thread nor a wait.
-            for (int taken = 0; taken < 64; ++taken) {
-                SOCKET s = ::accept(m_listen, nullptr, nullptr);
-                if (s == INVALID_SOCKET) break;
-                if (reading.size() >= readingLimit) {
-                    ::closesocket(s);
-                    continue;
-                }
-                SetNonBlocking(s);
+            // One connection per round (select answers at once while more wait); beyond
+            // the bound it is closed at once, so an attacker's connections cost neither a
+            // thread nor a wait. It is non-blocking like the listening socket it came from.
+            SOCKET s = ::accept(m_listen, nullptr, nullptr);
+            if (s != INVALID_SOCKET && reading.size() >= readingLimit) {
+                ::closesocket(s);
+            } else if (s != INVALID_SOCKET) {
                 std::unique_ptr<Reading> c(new Reading());
                 c->socket = s;
                 c->since = now;
+                // The request often came with the connection: it is read in this round.
+                c->tryNow = true;
                 reading.push_back(std::move(c));
             }
         }
         for (size_t i = 0; i < reading.size();) {
             Reading& c = *reading[i];
             HttpParse state = HttpParse::More;
-            if (FD_ISSET(c.socket, &r)) {
+            if (c.tryNow || FD_ISSET(c.socket, &r)) {
+                c.tryNow = false;
                 char buf[4096];
                 const int n = ::recv(c.socket, buf, sizeof buf, 0);
                 if (n > 0) state = c.reader.Feed(buf, static_cast<size_t>(n));

@@ -7,6 +7,9 @@
 #undef SetPrinter
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "comm/KxApiBinding.h"
@@ -25,13 +28,6 @@
 namespace {
 
 HMODULE g_labelTexts = nullptr;
-
-// Poll threads of every scrape together; a scrape that finds none free polls with fewer.
-const LONG kMaxPollThreads = 64;
-HANDLE PollSlots() {
-    static HANDLE slots = ::CreateSemaphoreA(nullptr, kMaxPollThreads, kMaxPollThreads, nullptr);
-    return slots;
-}
 
 bool ReadEndpointValue(const char* name, std::string& out) {
     CRegistryKey key;
@@ -68,13 +64,18 @@ bool OpenStatusChannel(CKxChannel& channel) {
     return false;
 }
 
+// One call fetches a reply that fits the buffer; a larger one (the library keeps it for
+// the call that follows) takes a second.
 bool ReadStatus(CKxChannel& channel, std::vector<uint8_t>& reply) {
-    int size = 0;
-    if (channel.GetStatus(nullptr, &size) != KX_ERR_BUFFER_SMALL || size <= 0 || size > (1 << 20)) return false;
-    reply.assign(static_cast<size_t>(size), 0);
-    int got = size;
-    if (channel.GetStatus(reply.data(), &got) <= 0 || got <= 0 || got > size) return false;
-    reply.resize(static_cast<size_t>(got));
+    reply.assign(1024, 0);
+    int size = static_cast<int>(reply.size());
+    int r = channel.GetStatus(reply.data(), &size);
+    if (r == KX_ERR_BUFFER_SMALL && size > 0 && size <= (1 << 20)) {
+        reply.assign(static_cast<size_t>(size), 0);
+        r = channel.GetStatus(reply.data(), &size);
+    }
+    if (r <= 0 || size <= 0 || static_cast<size_t>(size) > reply.size()) return false;
+    reply.resize(static_cast<size_t>(size));
     return true;
 }
 
@@ -99,33 +100,106 @@ std::string FailureCause(int option, int libraryCode) {
     return LabelWord(ConnectionFailureName(f));
 }
 
+// What stays of a printer between scrapes: its status channel, open once its model was
+// checked, as the polling thread keeps it; each scrape then costs one status request. A
+// failure closes it, and the next scrape opens it again.
+struct PrinterSession {
+    std::atomic<bool> busy{false};  // a poll is running (maybe one a scrape gave up on)
+    std::unique_ptr<CKxChannel> channel;
+    std::string model;
+    DWORD lastUsed = 0;
+};
+
+// Sessions by target; probed endpoints are kept only so many, the least recently used
+// going first, so that /probe cannot make the table (or the library's channels) grow.
+const size_t kMaxProbeSessions = 64;
+CCriticalSection g_sessionsLock;
+std::map<std::string, std::shared_ptr<PrinterSession>> g_sessions;  // (g_sessionsLock)
+
+std::string SessionKey(const ScrapeTarget& t) { return std::to_string(t.kind) + "|" + t.name; }
+
+std::shared_ptr<PrinterSession> SessionOf(const ScrapeTarget& t) {
+    const std::string key = SessionKey(t);
+    CLock lock(g_sessionsLock);
+    auto& slot = g_sessions[key];
+    if (!slot) slot = std::make_shared<PrinterSession>();
+    slot->lastUsed = ::GetTickCount();
+    if (t.kind == KX_KIND_ENDPOINT) {
+        size_t probes = 0;
+        for (const auto& kv : g_sessions) probes += kv.first.compare(0, 2, "2|") == 0;
+        while (probes > kMaxProbeSessions) {
+            auto oldest = g_sessions.end();
+            for (auto it = g_sessions.begin(); it != g_sessions.end(); ++it)
+                if (it->first.compare(0, 2, "2|") == 0 && it->first != key &&
+                    (oldest == g_sessions.end() || ::GetTickCount() - it->second->lastUsed >
+                                                       ::GetTickCount() - oldest->second->lastUsed))
+                    oldest = it;
+            if (oldest == g_sessions.end()) break;
+            g_sessions.erase(oldest);
+            --probes;
+        }
+    }
+    return slot;
+}
+
+// Opens the session's status channel once the printer names the model it must be.
+// option: 0 open, else the status option of the failure.
+int OpenSession(const ScrapeTarget& t, PrinterSession& s, int& libraryCode) {
+    std::unique_ptr<CKxChannel> channel(new CKxChannel(t.kind, t.name.c_str()));
+    std::string model;
+    int option = 0;
+    if (!channel->IsUsable() || !ReadModel(*channel, model)) option = OPTION_COMM_FAILURE;
+    else if (!t.model.empty() && model != t.model) option = OPTION_MODEL_DIFFERS;
+    else if (!OpenStatusChannel(*channel)) option = OPTION_COMM_FAILURE;
+    if (option == OPTION_COMM_FAILURE) libraryCode = channel->GetLastResult();
+    // The channel list was read for this open only: a printer set up anew meanwhile is
+    // asked again, and a probed endpoint leaves nothing behind in the binding.
+    KxApi().ForgetChannelList(t.kind, t.name.c_str());
+    if (option != 0) return option;
+    s.model = model;
+    s.channel = std::move(channel);
+    return 0;
+}
+
+// The library's limit on one call (2 s, kxapi/README.md) and a margin.
+const DWORD kInlinePollBudgetMs = 2500;
+
+bool SessionIsOpen(const ScrapeTarget& t) {
+    CLock lock(g_sessionsLock);
+    const auto it = g_sessions.find(SessionKey(t));
+    return it != g_sessions.end() && !it->second->busy && it->second->channel != nullptr;
+}
+
 void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     const DWORD start = ::GetTickCount();
     out.printer = t.label;
     out.protocol = t.protocol;
     out.model = AnsiToUtf8(t.model);
+    std::shared_ptr<PrinterSession> session = SessionOf(t);
+    if (session->busy.exchange(true)) {
+        // The poll of an earlier scrape still waits on this printer: it has not answered.
+        out.timedOut = true;
+        return;
+    }
     // The library is loaded from the first installed printer's driver path, and the
     // decoding reads that printer's settings.
     CPrinterInfoScope scope(t.info.get());
     int option = 0, libraryCode = 0;
     unsigned channelNumber = 0, capabilities = 0;
     std::vector<uint8_t> reply;
-    {
-        CKxChannel channel(t.kind, t.name.c_str());
-        std::string model;
-        if (!channel.IsUsable() || !ReadModel(channel, model)) option = OPTION_COMM_FAILURE;
-        else if (!t.model.empty() && model != t.model) option = OPTION_MODEL_DIFFERS;
-        else if (!OpenStatusChannel(channel) || !ReadStatus(channel, reply)) option = OPTION_COMM_FAILURE;
-        else {
-            channelNumber = channel.GetChannelNumber();
-            capabilities = channel.GetChannelInfo();
+    if (!session->channel) option = OpenSession(t, *session, libraryCode);
+    if (option == 0) {
+        if (ReadStatus(*session->channel, reply)) {
+            channelNumber = session->channel->GetChannelNumber();
+            capabilities = session->channel->GetChannelInfo();
+        } else {
+            option = OPTION_COMM_FAILURE;
+            libraryCode = session->channel->GetLastResult();
+            session->channel.reset();
         }
-        if (option == OPTION_COMM_FAILURE) libraryCode = channel.GetLastResult();
-        if (t.model.empty() && option != OPTION_COMM_FAILURE) out.model = AnsiToUtf8(model);
     }
-    // A printer set up anew meanwhile is asked for its channels again; a probed endpoint
-    // leaves nothing behind.
-    if (t.kind == KX_KIND_ENDPOINT || option != 0) KxApi().ForgetChannelList(t.kind, t.name.c_str());
+    if (t.model.empty() && option != OPTION_COMM_FAILURE) out.model = AnsiToUtf8(session->model);
+    session->busy = false;
 
     CWin32StatusEnvironment env;
     env.SetCapabilities(capabilities);
@@ -145,11 +219,63 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     out.durationSeconds = (::GetTickCount() - start) / 1000.0;
 }
 
+// The poll threads of every scrape: a fixed few, started at the first scrape, so that a
+// scrape costs no thread and many scrapes at once share one bound.
+class CPollPool {
+public:
+    explicit CPollPool(int threads) : m_threads(threads) { m_ready.Attach(::CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)); }
+
+    void Run(std::function<void()> task) {
+        {
+            CLock lock(m_lock);
+            m_tasks.push_back(std::move(task));
+            while (m_started < m_threads) {
+                const uintptr_t h = ::_beginthreadex(nullptr, 0, &CPollPool::Entry, this, 0, nullptr);
+                if (!h) break;
+                ::CloseHandle(reinterpret_cast<HANDLE>(h));
+                ++m_started;
+            }
+        }
+        ::ReleaseSemaphore(m_ready.Get(), 1, nullptr);
+    }
+
+private:
+    static unsigned __stdcall Entry(void* self) {
+        CPollPool& pool = *static_cast<CPollPool*>(self);
+        for (;;) {
+            ::WaitForSingleObject(pool.m_ready.Get(), INFINITE);
+            std::function<void()> task;
+            {
+                CLock lock(pool.m_lock);
+                if (pool.m_tasks.empty()) continue;
+                task = std::move(pool.m_tasks.front());
+                pool.m_tasks.pop_front();
+            }
+            try {
+                task();
+            } catch (...) {
+            }
+        }
+    }
+
+    const int m_threads;
+    int m_started = 0;             // (L)
+    CCriticalSection m_lock;
+    std::deque<std::function<void()>> m_tasks;  // (L)
+    CHandle m_ready;
+};
+
+const int kPollThreads = 16;
+
+CPollPool& PollPool() {
+    static CPollPool* pool = new CPollPool(kPollThreads);  // lives as long as the process
+    return *pool;
+}
+
 struct ScrapeState {
     std::vector<std::shared_ptr<ScrapeTarget>> targets;
     std::vector<PrinterSample> results;  // (L)
     std::vector<bool> done;              // (L)
-    std::atomic<LONG> next{0};
     std::atomic<bool> answered{false};   // the scrape returned: nothing more is polled
     LONG finished = 0;                   // (L)
     DWORD start = 0, budget = 0;
@@ -157,28 +283,15 @@ struct ScrapeState {
     CHandle allDone;
 };
 
-bool PastBudget(const ScrapeState& s) { return s.answered || ::GetTickCount() - s.start >= s.budget; }
-
-unsigned __stdcall PollWorker(void* param) {
-    std::unique_ptr<std::shared_ptr<ScrapeState>> holder(static_cast<std::shared_ptr<ScrapeState>*>(param));
-    std::shared_ptr<ScrapeState> s = *holder;
-    try {
-        for (;;) {
-            // Once the scrape has answered, what is left is not polled at all.
-            if (PastBudget(*s)) break;
-            const LONG i = s->next++;
-            if (i >= static_cast<LONG>(s->targets.size())) break;
-            PrinterSample sample;
-            PollOne(*s->targets[i], sample);
-            CLock lock(s->lock);
-            s->results[i] = std::move(sample);
-            s->done[i] = true;
-            if (++s->finished == static_cast<LONG>(s->targets.size())) ::SetEvent(s->allDone.Get());
-        }
-    } catch (...) {
-    }
-    ::ReleaseSemaphore(PollSlots(), 1, nullptr);
-    return 0;
+void PollTask(const std::shared_ptr<ScrapeState>& s, size_t i) {
+    // Once the scrape has answered (or its time is up), what is left is not polled at all.
+    if (s->answered || ::GetTickCount() - s->start >= s->budget) return;
+    PrinterSample sample;
+    PollOne(*s->targets[i], sample);
+    CLock lock(s->lock);
+    s->results[i] = std::move(sample);
+    s->done[i] = true;
+    if (++s->finished == static_cast<LONG>(s->targets.size()) && s->allDone.IsValid()) ::SetEvent(s->allDone.Get());
 }
 
 }  // namespace
@@ -226,6 +339,12 @@ std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets() {
         t->name = cl.printer;
         out.push_back(std::move(t));
     }
+    CLock lock(g_sessionsLock);
+    for (auto it = g_sessions.begin(); it != g_sessions.end();) {
+        bool listed = it->first.compare(0, 2, "1|") != 0;
+        for (const auto& t : out) listed = listed || it->first == SessionKey(*t);
+        it = listed ? std::next(it) : g_sessions.erase(it);
+    }
     return out;
 }
 
@@ -246,22 +365,19 @@ std::vector<PrinterSample> ScrapeTargets(const std::vector<std::shared_ptr<Scrap
     s->done.assign(targets.size(), false);
     s->start = ::GetTickCount();
     s->budget = limits.budgetMs;
-    s->allDone.Attach(::CreateEventA(nullptr, TRUE, targets.empty() ? TRUE : FALSE, nullptr));
-    const size_t wanted = std::min<size_t>(targets.size(), limits.concurrency > 0 ? limits.concurrency : 1);
-    for (size_t i = 0; i < wanted; ++i) {
-        if (::WaitForSingleObject(PollSlots(), 0) != WAIT_OBJECT_0) break;
-        auto* holder = new std::shared_ptr<ScrapeState>(s);
-        const uintptr_t h = ::_beginthreadex(nullptr, 0, &PollWorker, holder, 0, nullptr);
-        if (h == 0) {
-            delete holder;
-            ::ReleaseSemaphore(PollSlots(), 1, nullptr);
-            break;
-        }
-        ::CloseHandle(reinterpret_cast<HANDLE>(h));
+    const bool inline_ = targets.size() == 1 && limits.budgetMs >= kInlinePollBudgetMs && SessionIsOpen(*targets[0]);
+    if (!inline_) s->allDone.Attach(::CreateEventA(nullptr, TRUE, targets.empty() ? TRUE : FALSE, nullptr));
+    // One printer whose channel is open costs one library call, which ends within the
+    // library's own limit: when the budget holds that, it is polled right here, without
+    // the two hand-overs between threads that a pool poll costs.
+    if (inline_) {
+        PollTask(s, 0);
+    } else {
+        for (size_t i = 0; i < targets.size(); ++i) PollPool().Run([s, i] { PollTask(s, i); });
+        const DWORD spent = ::GetTickCount() - s->start;
+        HANDLE waits[2] = {s->allDone.Get(), limits.cancel};
+        ::WaitForMultipleObjects(limits.cancel ? 2 : 1, waits, FALSE, spent < s->budget ? s->budget - spent : 0);
     }
-    const DWORD spent = ::GetTickCount() - s->start;
-    HANDLE waits[2] = {s->allDone.Get(), limits.cancel};
-    ::WaitForMultipleObjects(limits.cancel ? 2 : 1, waits, FALSE, spent < s->budget ? s->budget - spent : 0);
 
     s->answered = true;
     std::vector<PrinterSample> out(targets.size());

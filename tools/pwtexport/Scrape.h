@@ -22,7 +22,8 @@ struct ScrapeTarget {
 };
 
 // The printers of this machine's spooler that are installed for the driver and have a
-// usable endpoint, in the spooler's order.
+// usable endpoint, in the spooler's order. What was kept of a printer no longer listed
+// (its open channel) goes.
 std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets();
 // A target for an endpoint that is not installed. The library is given the endpoint
 // text itself; the label never holds the community.
@@ -30,14 +31,13 @@ std::shared_ptr<ScrapeTarget> EndpointTarget(const std::string& text, const KxEn
 
 struct ScrapeLimits {
     DWORD budgetMs = 9500;   // the scrape answers by then, with what came in
-    int concurrency = 16;    // polls of one scrape at once
     HANDLE cancel = nullptr; // when signalled, the scrape answers at once with what came in
 };
 
-// One sample per target, in the targets' order; a target whose poll has not ended by the
-// budget is up 0 and timed out. Polls still running then finish in the background, each
-// within the library's own limit per call, and are counted against the process-wide
-// bound of poll threads.
+// One sample per target, in the targets' order, polled on the process's few poll threads
+// (shared by every scrape); a target whose poll has not ended by the budget is up 0 and
+// timed out. A poll still running then finishes in the background, within the library's
+// own limit per call, and until it has, that printer is not polled again.
 std::vector<PrinterSample> ScrapeTargets(const std::vector<std::shared_ptr<ScrapeTarget>>& targets,
                                          const ScrapeLimits& limits);
 

@@ -37,6 +37,9 @@ with pwte2e.Test(desktop=False) as t:
         import os
         return len(os.listdir("/proc/%d/task" % pids[0]))
 
+    # After a first scrape the exporter has every thread it will have: the server's
+    # reader and workers and the poll threads every scrape shares.
+    assert get(port, "/metrics")[0] == 200
     idle_threads = threads()
 
     cases = [  # bytes sent, status line the answer starts with
@@ -131,4 +134,4 @@ with pwte2e.Test(desktop=False) as t:
     assert len(results) == 60 and all(r in (200, 503) for r in results), results
     assert results.count(200) >= 20, results
     assert exporter.running() and get(port, "/")[0] == 200
-    assert threads() <= idle_threads + 2 + 16, (idle_threads, threads())  # the scrapes' poll threads at most
+    assert threads() <= idle_threads + 2, (idle_threads, threads())
