@@ -208,7 +208,11 @@ def fleet(bench, cpu_meter, model):
     _get("http://127.0.0.1:%d/metrics" % port)  # warm
     t_small, cpu_small, mem_small = measure(small, pid, port)
     add(small, large)
-    _get("http://127.0.0.1:%d/metrics" % port)
+    # The first scrape of the new printers opens their channels; it is timed apart.
+    first, _, body = _get("http://127.0.0.1:%d/metrics" % port, {"X-Prometheus-Scrape-Timeout-Seconds": "10"})
+    opened = sum(1 for line in body.splitlines() if line.startswith("printwatch_up{") and line.endswith(" 1"))
+    print("    first scrape of %d printers (%d channels opened): %.2f s, %d up" % (large, large - small, first, opened),
+          flush=True)
     t_large, cpu_large, mem_large = measure(large, pid, port)
     proc.kill()
     scale = large / small

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "comm/KxApiBinding.h"
@@ -294,6 +295,39 @@ void PollTask(const std::shared_ptr<ScrapeState>& s, size_t i) {
     if (++s->finished == static_cast<LONG>(s->targets.size()) && s->allDone.IsValid()) ::SetEvent(s->allDone.Get());
 }
 
+// An installed printer as a target: null when it is not one of the driver's or has no
+// usable endpoint.
+std::shared_ptr<ScrapeTarget> InstalledTarget(const char* printer) {
+    CCommandLine cl;
+    cl.SetPrinterName(printer);
+    cl.FillFromSpooler();
+    cl.ModelFromDriverKey();
+    std::string text;
+    KxEndpoint ep;
+    if (!ReadEndpointValue(cl.printer, text) && !ReadEndpointValue(cl.port, text)) return nullptr;
+    if (!ParseEndpoint(text.c_str(), ep)) return nullptr;
+    auto t = std::make_shared<ScrapeTarget>();
+    t->info.reset(new CPrinterInfo());
+    if (!t->info->Setup(::GetModuleHandleA(nullptr), cl.printer, cl.driver, cl.port, cl.model)) return nullptr;
+    t->label = AnsiToUtf8(cl.printer);
+    t->model = cl.model;
+    t->protocol = EndpointProtocol(ep);
+    t->kind = KX_KIND_PRINTER;
+    t->name = cl.printer;
+    return t;
+}
+
+// What the spooler and the driver's keys say of each printer, read again after a while:
+// reading it costs a trip to the spooler and several to the registry per printer, which
+// for a fleet would be most of a scrape.
+const DWORD kTargetRefreshMs = 60000;
+struct KnownPrinter {
+    std::shared_ptr<ScrapeTarget> target;  // null: not a printer the exporter polls
+    DWORD readAt = 0;
+};
+CCriticalSection g_knownLock;
+std::map<std::string, KnownPrinter> g_known;  // (g_knownLock) by printer name
+
 }  // namespace
 
 void SetLabelTextModule(HMODULE module) { g_labelTexts = module; }
@@ -315,35 +349,35 @@ std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets() {
     std::vector<std::shared_ptr<ScrapeTarget>> out;
     DWORD need = 0, count = 0;
     ::EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &need, &count);
-    if (need == 0) return out;
-    std::vector<BYTE> buffer(need);
-    if (!::EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), need, &need, &count)) return out;
+    std::vector<BYTE> buffer(need ? need : 1);
+    if (need == 0 || !::EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), need, &need, &count)) count = 0;
     const PRINTER_INFO_4A* printers = reinterpret_cast<const PRINTER_INFO_4A*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) {
-        if (!printers[i].pPrinterName) continue;
-        CCommandLine cl;
-        cl.SetPrinterName(printers[i].pPrinterName);
-        cl.FillFromSpooler();
-        cl.ModelFromDriverKey();
-        std::string text;
-        KxEndpoint ep;
-        if (!ReadEndpointValue(cl.printer, text) && !ReadEndpointValue(cl.port, text)) continue;
-        if (!ParseEndpoint(text.c_str(), ep)) continue;
-        auto t = std::make_shared<ScrapeTarget>();
-        t->info.reset(new CPrinterInfo());
-        if (!t->info->Setup(::GetModuleHandleA(nullptr), cl.printer, cl.driver, cl.port, cl.model)) continue;
-        t->label = AnsiToUtf8(cl.printer);
-        t->model = cl.model;
-        t->protocol = EndpointProtocol(ep);
-        t->kind = KX_KIND_PRINTER;
-        t->name = cl.printer;
-        out.push_back(std::move(t));
+    std::set<std::string> listed, keys;
+    {
+        CLock lock(g_knownLock);
+        const DWORD now = ::GetTickCount();
+        for (DWORD i = 0; i < count; ++i) {
+            if (!printers[i].pPrinterName) continue;
+            const std::string name = printers[i].pPrinterName;
+            listed.insert(name);
+            auto it = g_known.find(name);
+            if (it == g_known.end() || now - it->second.readAt >= kTargetRefreshMs) {
+                KnownPrinter k;
+                k.target = InstalledTarget(name.c_str());
+                k.readAt = now;
+                it = g_known.insert_or_assign(name, k).first;
+            }
+            if (it->second.target) {
+                out.push_back(it->second.target);
+                keys.insert(SessionKey(*it->second.target));
+            }
+        }
+        for (auto it = g_known.begin(); it != g_known.end();) it = listed.count(it->first) ? std::next(it) : g_known.erase(it);
     }
     CLock lock(g_sessionsLock);
     for (auto it = g_sessions.begin(); it != g_sessions.end();) {
-        bool listed = it->first.compare(0, 2, "1|") != 0;
-        for (const auto& t : out) listed = listed || it->first == SessionKey(*t);
-        it = listed ? std::next(it) : g_sessions.erase(it);
+        const bool keep = it->first.compare(0, 2, "1|") != 0 || keys.count(it->first);
+        it = keep ? std::next(it) : g_sessions.erase(it);
     }
     return out;
 }

@@ -22,8 +22,9 @@ struct ScrapeTarget {
 };
 
 // The printers of this machine's spooler that are installed for the driver and have a
-// usable endpoint, in the spooler's order. What was kept of a printer no longer listed
-// (its open channel) goes.
+// usable endpoint, in the spooler's order. What the driver's keys say of a printer is
+// read again once a minute; what was kept of a printer no longer listed (its open
+// channel) goes.
 std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets();
 // A target for an endpoint that is not installed. The library is given the endpoint
 // text itself; the label never holds the community.
