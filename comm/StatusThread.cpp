@@ -268,6 +268,13 @@ int CStatusThread::GetStatus(CKxChannel* channel) {
     }
     // The library reports the length it wrote; it can only be trusted up to the buffer.
     if (got <= 0 || got > size) return -1;
+    // A printer of another protocol names its model with each status: another model at
+    // this address is told at this poll, as a window opened now would tell it.
+    if (!ExtensionModelMatches(ReadReplyExtension(reply.data(), static_cast<size_t>(got)), m_printer->model)) {
+        trace.Write("ModelID differs at this poll\n");
+        SetStatusBuffer(0, nullptr, 0, OPTION_MODEL_DIFFERS, 0);
+        return 1;
+    }
     SetStatusBuffer(channel->GetChannelNumber(), reply.data(), got, 0, 0);
     return 1;
 }
@@ -309,11 +316,14 @@ CStatusObject* CStatusThread::GetStatusObject(int* error) {
     const uint8_t* reply = m_hasReply ? m_storedReply.data() : nullptr;
     const size_t size = m_hasReply ? m_storedReply.size() : 0;
     CStatusObject* status = m_statusInfo.CreateStatusObject(m_storedChannel, reply, size, m_storedOption);
-    if (status) return status;
-    const int fallback = (m_statusCheckErrors && (m_threadInfo & THREAD_INFO_MODEL_OK)) ? OPTION_CHECK_FAILURE
-                                                                                      : OPTION_COMM_FAILURE;
-    status = m_statusInfo.CreateStatusObject(m_storedChannel, nullptr, 0, fallback);
-    if (!status) status = m_statusInfo.CreateStatusObject(0, nullptr, 0, fallback);
+    if (!status) {
+        const int fallback = (m_statusCheckErrors && (m_threadInfo & THREAD_INFO_MODEL_OK)) ? OPTION_CHECK_FAILURE
+                                                                                          : OPTION_COMM_FAILURE;
+        status = m_statusInfo.CreateStatusObject(m_storedChannel, nullptr, 0, fallback);
+        if (!status) status = m_statusInfo.CreateStatusObject(0, nullptr, 0, fallback);
+    }
+    // The failure's cause goes with the status, so that every face tells the same one.
+    if (status && !m_hasReply) status->SetLibraryCode(m_lastError);
     return status;
 }
 

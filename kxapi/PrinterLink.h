@@ -4,11 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kxapi/KxEndpoint.h"
+#include "kxapi/KxStream.h"
 
 class CPrinterLink {
 public:
@@ -25,12 +27,34 @@ public:
     virtual int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) = 0;
     // Lets go of every connection; the next call makes them again.
     virtual void Close() = 0;
+
+    // Why the last call failed, as a fixed text of the library ("" after a success); never
+    // a secret such as a community.
+    const char* LastFailure() const { return m_failure; }
+
+protected:
+    // The call's result, with the cause kept when it is a failure.
+    int Done(int r, const char* failure) {
+        m_failure = r < 0 ? failure : "";
+        return r;
+    }
+
+private:
+    const char* m_failure = "";
+};
+
+// Where a link gets a new stream each time it connects: the system's sockets, or in a
+// unit test a scripted peer.
+struct KxStreams {
+    std::function<std::unique_ptr<CKxStream>()> tcp = CreateTcpStream;
+    std::function<std::unique_ptr<CKxStream>()> udp = CreateUdpStream;
 };
 
 // The link for an endpoint, or a negative code (and no link).
-int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out,
+                      const KxStreams& streams = KxStreams());
 
 // One factory per kind.
-int CreateNativeLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
-int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
-int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreateNativeLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);
+int CreateIppLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);
+int CreateSnmpLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kxapi/KxApiTypes.h"
-#include "kxapi/KxSocket.h"
 #include "kxapi/KxStatusReply.h"
+#include "kxapi/KxStream.h"
 #include "kxapi/KxWire.h"
 #include "kxapi/MibWalk.h"
 #include "kxapi/PrinterLink.h"
@@ -30,7 +30,6 @@ namespace {
 // An unanswered request goes out again after this long, with the other version too
 // while the agent's version is not known yet.
 const DWORD kResendMs = 600;
-const size_t kMaxDatagram = 65536;
 
 // The driver of a printer (name kind 1) or of the printer on a port (name kind 0).
 std::string DriverOf(int kind, const char* name) {
@@ -52,7 +51,7 @@ std::string DriverOf(int kind, const char* name) {
 
 class CSnmpLink : public CPrinterLink {
 public:
-    explicit CSnmpLink(const KxEndpoint& ep) : m_ep(ep) {
+    CSnmpLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_streams(streams) {
         m_community = ep.community.empty() ? std::string(KX_DEFAULT_COMMUNITY) : ep.community;
         // Request IDs start somewhere else in every link, so that a late answer to an
         // earlier link's request is never taken for this one's.
@@ -63,9 +62,9 @@ public:
     int DeviceId(std::string& text) override {
         CMibWalk walk(CMibWalk::kGoalDeviceId);
         const int r = Run(walk, "CSnmpLink::DeviceId");
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         text = MibDeviceId(walk.Answers(), walk.Device());
-        return 0;
+        return Done(0, "");
     }
 
     // One status channel, of a printer on the network; no command channel of its own
@@ -74,38 +73,42 @@ public:
         entries.clear();
         KxPut32(entries, KX_CHANNEL_STATUS);
         KxPut32(entries, KX_CAP_STATUS | KX_CAP_NETWORK);
-        return 0;
+        return Done(0, "");
     }
 
-    int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
+    int Open(unsigned channel) override {
+        return Done(channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL,
+                    "a Printer MIB printer has only its status channel");
+    }
 
     int Status(std::vector<uint8_t>& reply) override {
         // The printer's row is looked for once; later polls check that it still is.
         CMibWalk walk(CMibWalk::kGoalStatus, m_device);
         const int r = Run(walk, "CSnmpLink::Status");
         m_device = r < 0 ? 0 : walk.Device();
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         const MibPoll poll = MibPrinterState(walk.Answers(), walk.Device());
         CTraceScope trace("CSnmpLink::Status", TRACE_LEVEL_POLL);
         trace.Write("device %u, conditions %08x, status %u\n", walk.Device(), poll.conditions, poll.state.status);
         reply = BuildStatusReply(poll.state);
-        return 0;
+        return Done(0, "");
     }
 
     int Send(const uint8_t*, size_t, std::vector<uint8_t>& answer) override {
         answer.clear();
         CTraceScope trace("CSnmpLink::Send", TRACE_LEVEL_POLL);
         trace.Write("the standard Printer MIB has no commands: refused\n");
-        return KX_ERR_PRINTER;
+        return Done(KX_ERR_PRINTER, "the standard Printer MIB has no commands");
     }
 
-    void Close() override { CloseSocket(m_udp); }
+    void Close() override { m_udp.reset(); }
 
 private:
     int Run(CMibWalk& walk, const char* scope) {
         CTraceScope trace(scope, TRACE_LEVEL_POLL);
         CDeadline d(kKxTimeoutMs);
         int r = Prepare(d);
+        m_why = m_udp->LastFailure();
         uint8_t pdu = 0;
         std::vector<COid> oids;
         int32_t repetitions = 0, nonRepeaters = 0;
@@ -115,11 +118,25 @@ private:
             if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters)) break;
             SnmpMessage answer;
             r = Exchange(pdu, oids, repetitions, nonRepeaters, d, answer, trace);
+            // Silence before any answer is the agent's (a wrong community among the
+            // likely causes); silence after answers is a walk that ran out of time.
+            if (r == KX_ERR_TIMEOUT && requests == 0) {
+                r = KX_ERR_NO_AGENT_ANSWER;
+                m_why = "no answer from the SNMP agent: the printer is off or out of reach, or does not know the "
+                        "community";
+            }
             ++requests;
-            if (r == 0 && !walk.TakeAnswer(answer)) r = KX_ERR_PROTOCOL;
+            if (r == 0 && !walk.TakeAnswer(answer)) {
+                r = KX_ERR_PROTOCOL;
+                m_why = "the agent's answers make no printer";
+            }
         }
-        if (r == 0 && !walk.Done()) r = KX_ERR_PROTOCOL;
+        if (r == 0 && !walk.Done()) {
+            r = KX_ERR_PROTOCOL;
+            m_why = "the agent's answers make no printer";
+        }
         if (walk.Failed()) trace.Write("the agent's answers make no printer: %s\n", walk.Failure());
+        if (r < 0) trace.Write("%s\n", m_why);
         if (r < 0) {
             trace.Write("failed with %d after %d requests\n", r, requests);
             Close();
@@ -128,14 +145,9 @@ private:
     }
 
     int Prepare(const CDeadline& d) {
-        if (m_udp != INVALID_SOCKET) return 0;
-        if (!m_resolved) {
-            const int r = ResolveAddress(m_ep.host, m_ep.port, d, m_to);
-            if (r < 0) return r;
-            m_resolved = true;
-        }
-        m_udp = ::socket(m_to.Family(), SOCK_DGRAM, IPPROTO_UDP);
-        return m_udp == INVALID_SOCKET ? KX_ERR_CONNECT : 0;
+        if (m_udp && m_udp->IsOpen()) return 0;
+        m_udp = m_streams.udp();
+        return m_udp->Connect(m_ep.host, m_ep.port, d);
     }
 
     bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
@@ -143,8 +155,8 @@ private:
         const std::vector<uint8_t> bytes =
             SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions, nonRepeaters);
         if (bytes.empty()) return false;
-        const int n = static_cast<int>(bytes.size());
-        return ::sendto(m_udp, reinterpret_cast<const char*>(bytes.data()), n, 0, m_to.Get(), m_to.length) == n;
+        const CDeadline now(0);
+        return m_udp->Send(bytes.data(), bytes.size(), now) == 0;
     }
 
     // One request and its answer. Datagrams from elsewhere, or answers to other request
@@ -165,31 +177,28 @@ private:
             return true;
         };
         const int primary = m_version >= 0 ? m_version : kSnmpV2c;
+        m_why = "the request could not be sent";
         if (!send(primary)) return KX_ERR_CLOSED;
-        std::vector<uint8_t> buffer(kMaxDatagram);
         int round = 0;
         while (d.Left() > 0) {
             CDeadline step(d.Left() < kResendMs ? d.Left() : kResendMs);
-            if (!WaitSocket(m_udp, false, step)) {
+            std::vector<uint8_t> datagram;
+            const int got = m_udp->Receive(datagram, step);
+            if (got == KX_ERR_TIMEOUT) {
                 if (d.Left() == 0) break;
                 ++round;
                 if (!send(primary)) return KX_ERR_CLOSED;
                 if (m_version < 0 && !send(kSnmpV1)) return KX_ERR_CLOSED;
                 continue;
             }
-            sockaddr_storage from;
-            int fromLen = sizeof from;
-            const int got = ::recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()),
-                                       0, reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (got < 0) {
-                // A closed port comes back as an error on the next receive.
-                trace.Write("the agent's port refused the request\n");
-                return KX_ERR_CONNECT;
+                m_why = m_udp->LastFailure();
+                return got;
             }
-            if (!m_to.SameAs(reinterpret_cast<sockaddr*>(&from), fromLen)) continue;
             SnmpMessage m;
-            if (SnmpDecodeMessage(buffer.data(), static_cast<size_t>(got), m) != 0) {
+            if (SnmpDecodeMessage(datagram.data(), datagram.size(), m) != 0) {
                 trace.Write("the agent sent %d bytes that are no SNMP message\n", got);
+                m_why = "the agent's answer is no SNMP message";
                 return KX_ERR_PROTOCOL;
             }
             for (const Sent& s : sent) {
@@ -205,17 +214,18 @@ private:
         trace.Write("no answer from the SNMP agent at %s within %lu ms (%d tries): the printer is off or out of "
                     "reach, or the SNMP community may be wrong\n",
                     DescribeEndpoint(m_ep).c_str(), static_cast<unsigned long>(kKxTimeoutMs), round + 1);
+        m_why = "the SNMP agent stopped answering within the time limit";
         return KX_ERR_TIMEOUT;
     }
 
     KxEndpoint m_ep;
+    KxStreams m_streams;
     std::string m_community;
-    CSocketAddress m_to;
-    bool m_resolved = false;
-    SOCKET m_udp = INVALID_SOCKET;
+    std::unique_ptr<CKxStream> m_udp;
     int m_version = -1;  // the version the agent answered, -1 until it did
     uint32_t m_device = 0;  // the printer's hrDeviceIndex, 0 until a poll found it
     int32_t m_nextId = 1;
+    const char* m_why = "";  // the cause of the failure Run returns
 };
 
 }  // namespace
@@ -250,7 +260,7 @@ KxCommunitySource ResolveSnmpCommunity(int kind, const char* name, KxEndpoint& e
     return KxCommunitySource::Default;
 }
 
-int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
-    out.reset(new CSnmpLink(ep));
+int CreateSnmpLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CSnmpLink(ep, streams));
     return 0;
 }

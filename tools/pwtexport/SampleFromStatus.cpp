@@ -31,9 +31,10 @@ const ConditionRule kRules[] = {
     {"toner_missing", 4237, 4237, 0, 0, kNone, kNone, ESupplyCondition::Fine},
     {"toner_low", kNone, kNone, 0, 0, 6, static_cast<int>(ESupplyKind::Toner), ESupplyCondition::Low},
     {"drum_missing", 4238, 4238, 0, 0, kNone, kNone, ESupplyCondition::Fine},
+    {"drum_end_of_life", 4251, 4251, 0, 0, kNone, static_cast<int>(ESupplyKind::Drum), ESupplyCondition::Empty},
     {"drum_low", kNone, kNone, 0, 0, 0, static_cast<int>(ESupplyKind::Drum), ESupplyCondition::Low},
-    {"waste_full", kNone, kNone, 0, 0, kNone, static_cast<int>(ESupplyKind::WasteToner), ESupplyCondition::Empty},
-    {"waste_almost_full", kNone, kNone, 0, 0, kNone, static_cast<int>(ESupplyKind::WasteToner), ESupplyCondition::Low},
+    {"waste_full", 4250, 4250, 0, 0, kNone, static_cast<int>(ESupplyKind::WasteToner), ESupplyCondition::Empty},
+    {"waste_almost_full", 2580, 2580, 0, 0, kNone, static_cast<int>(ESupplyKind::WasteToner), ESupplyCondition::Low},
     {"output_full", 4012, 4012, 0, 0, kNone, kNone, ESupplyCondition::Fine},
     {"output_almost_full", 2568, 2568, 0, 0, kNone, kNone, ESupplyCondition::Fine},
     {"offline", 3001, 3001, 0, 0, kNone, kNone, ESupplyCondition::Fine},
@@ -41,7 +42,10 @@ const ConditionRule kRules[] = {
     {"memory_full", 3002, 3002, 0, 0, kNone, kNone, ESupplyCondition::Fine},
     {"duplex_fault", 3003, 3003, 0, 0, kNone, kNone, ESupplyCondition::Fine},
     {"service_requested", 6000, 6999, 0, 0, kNone, kNone, ESupplyCondition::Fine},
-    {"attention", 2, 4, 0, 0, kNone, kNone, ESupplyCondition::Fine},
+    // "Check the printer" and the conditions the tables have no words for (the printer's
+    // own words are in the detail text).
+    {"attention", 2, 4, 3010, 3010, kNone, kNone, ESupplyCondition::Fine},
+    {"attention_warning", 2581, 2581, 0, 0, kNone, kNone, ESupplyCondition::Fine},
 };
 const int kRuleCount = sizeof kRules / sizeof kRules[0];
 

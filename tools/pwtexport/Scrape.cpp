@@ -19,10 +19,11 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
+#include "status/DecodedStatusOf.h"
 #include "status/StatusChannels.h"
 #include "status/StatusEnvironmentWin32.h"
 #include "status/StatusInfo.h"
-#include "tools/pwtexport/DecodedFromObject.h"
+#include "status/StatusTexts.h"
 #include "tools/pwtexport/ProbeTarget.h"
 #include "tools/pwtexport/SampleFromStatus.h"
 
@@ -78,27 +79,6 @@ bool ReadStatus(CKxChannel& channel, std::vector<uint8_t>& reply) {
     if (r <= 0 || size <= 0 || static_cast<size_t>(size) > reply.size()) return false;
     reply.resize(static_cast<size_t>(size));
     return true;
-}
-
-// The cause's word in the shared vocabulary of the decoded status.
-std::string FailureCause(int option, int libraryCode) {
-    EConnectionFailure f = EConnectionFailure::NoAnswer;
-    if (option == 0) f = EConnectionFailure::Unreadable;  // it answered what cannot be read
-    else if (option == OPTION_MODEL_DIFFERS) f = EConnectionFailure::WrongModel;
-    else {
-        switch (libraryCode) {
-        case KX_ERR_RESOLVE: f = EConnectionFailure::Resolve; break;
-        case KX_ERR_REFUSED: f = EConnectionFailure::Refused; break;
-        case KX_ERR_NOT_FOUND: f = EConnectionFailure::NotFound; break;
-        case KX_ERR_NO_AGENT_ANSWER: f = EConnectionFailure::NoAgentAnswer; break;
-        case KX_ERR_TLS:
-        case KX_ERR_CERT_CHANGED:
-        case KX_ERR_TLS_REQUIRED: f = EConnectionFailure::Tls; break;
-        case KX_ERR_PROTOCOL: f = EConnectionFailure::Unreadable; break;
-        default: break;
-        }
-    }
-    return LabelWord(ConnectionFailureName(f));
 }
 
 // What stays of a printer between scrapes: its status channel, open once its model was
@@ -208,14 +188,20 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     CStatusInfo info(&env);
     std::unique_ptr<CStatusObject> status;
     if (option == 0) status.reset(info.CreateStatusObject(channelNumber, reply.data(), reply.size(), 0));
-    // A reply the decoding cannot read is no answer.
+    // A reply the decoding cannot read is no answer: the status cannot be read.
     out.up = status != nullptr;
-    if (!out.up) out.failure = FailureCause(option, libraryCode);
-    if (!status) status.reset(info.CreateStatusObject(0, nullptr, 0, option ? option : OPTION_COMM_FAILURE));
+    if (!status) status.reset(info.CreateStatusObject(0, nullptr, 0, option ? option : OPTION_CHECK_FAILURE));
     if (status) {
-        FillSampleFromStatus(DecodedFromObject(*status, g_labelTexts), out);
+        status->SetLibraryCode(libraryCode);
+        const SDecodedStatus decoded = DecodeStatus(*status, ModuleStringLoader(g_labelTexts));
+        FillSampleFromStatus(decoded, out);
+        if (!out.up) out.failure = LabelWord(ConnectionFailureName(decoded.connection));
         out.jobHost = AnsiToUtf8(out.jobHost);
-        for (TraySample& tray : out.trays) tray.media = AnsiToUtf8(tray.media);
+        for (TraySample& tray : out.trays) {
+            tray.tray = AnsiToUtf8(tray.tray);
+            tray.media = AnsiToUtf8(tray.media);
+        }
+        for (SupplySample& supply : out.supplies) supply.colorant = AnsiToUtf8(supply.colorant);
     }
     out.durationSeconds = (::GetTickCount() - start) / 1000.0;
 }
