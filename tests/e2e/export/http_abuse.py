@@ -7,7 +7,7 @@ import threading
 import time
 
 import pwte2e
-from exportlib import get, start_exporter
+from exportlib import get, lint, start_exporter
 
 
 def raw(port, data, timeout=10):
@@ -39,7 +39,9 @@ with pwte2e.Test(desktop=False) as t:
 
     # After a first scrape the exporter has every thread it will have: the server's
     # reader and workers and the poll threads every scrape shares.
-    assert get(port, "/metrics")[0] == 200
+    status, text = get(port, "/metrics")
+    assert status == 200, (status, text)
+    lint(t, text, "metrics")
     idle_threads = threads()
 
     cases = [  # bytes sent, status line the answer starts with

@@ -78,8 +78,14 @@ with pwte2e.Test(desktop=False) as t:
     work = tempfile.mkdtemp(prefix="prom-", dir=t.wine_root)
     prom_port = t.free_port("tcp")
     probe_targets = ["snmp://%s@127.0.0.1:%d" % (SECRET, agent.port)] + ([ipp.endpoint] if ipp else [])
+    # The README's example rules, as a user would load them.
+    rules = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "pwtexport",
+                         "printwatch-alerts.yml")
+    r = subprocess.run(["promtool", "check", "rules", rules], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
     config = {
-        "global": {"scrape_interval": "2s", "scrape_timeout": "2s"},
+        "global": {"scrape_interval": "2s", "scrape_timeout": "2s", "evaluation_interval": "1s"},
+        "rule_files": [rules],
         "scrape_configs": [
             {"job_name": "printers", "static_configs": [{"targets": ["127.0.0.1:%d" % port]}]},
             {"job_name": "probe", "metrics_path": "/probe",
@@ -118,6 +124,12 @@ with pwte2e.Test(desktop=False) as t:
         assert toner[0][1] == 0.07, toner
         door = query('printwatch_condition{job="printers",printer="%s",condition="door_open"}' % SIM_PRINTER)
         assert door and door[0][1] == 1, door
+        # The example rules see both: pending until their time is up.
+        for alert in ("PrinterTonerLow", "PrinterDoorOpen"):
+            pending = t.wait_until(lambda: query('ALERTS{alertname="%s",printer="%s",job="printers"}'
+                                                 % (alert, SIM_PRINTER)), timeout=30, what=alert + " pending")
+            assert pending[0][0]["alertstate"] == "pending", pending
+        assert query('ALERTS{alertname="PrinterTonerLow",printer="%s"}' % MIB_PRINTER) is None
         # The simulator's door closes: Prometheus sees the condition go to 0.
         sim.set(status=1000)
         t.wait_until(lambda: (query('printwatch_condition{job="printers",printer="%s",condition="door_open"} == 0'
