@@ -42,7 +42,6 @@ struct Shared {
     size_t waitingLimit = 0;
     CCriticalSection lock;
     std::deque<Job> jobs;   // (L)
-    int idle = 0;           // (L) workers waiting for a job
     bool ending = false;    // (L)
     CHandle ready;          // semaphore: one count per job, and one per worker at the end
 };
@@ -88,7 +87,6 @@ unsigned __stdcall Worker(void* param) {
             }
             job = std::move(sh.jobs.front());
             sh.jobs.pop_front();
-            --sh.idle;
         }
         HttpResponse response;
         try {
@@ -100,8 +98,6 @@ unsigned __stdcall Worker(void* param) {
         // socket call is a trip to the Wine server, so none is made twice.
         SendAll(sh, job.socket, FormatHttpResponse(response, job.request.method == "HEAD"));
         ::closesocket(job.socket);
-        CLock lock(sh.lock);
-        ++sh.idle;
     }
     return 0;
 }
@@ -194,8 +190,6 @@ void CHttpServer::Serve(HANDLE stop, const HttpHandler& handler, const HttpServe
             continue;
         }
         workers.push_back(reinterpret_cast<HANDLE>(h));
-        CLock lock(sh->lock);
-        ++sh->idle;
     }
     const size_t readingLimit = static_cast<size_t>(std::min(limits.connections > 0 ? limits.connections : 1, kMaxReading));
     std::vector<std::unique_ptr<Reading>> reading;

@@ -173,6 +173,12 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
         if (ReadStatus(*session->channel, reply)) {
             channelNumber = session->channel->GetChannelNumber();
             capabilities = session->channel->GetChannelInfo();
+            // A printer of another protocol names its model with each status: another
+            // model at the address is told at this poll, as the polling thread tells it.
+            if (!t.model.empty() && !ExtensionModelMatches(ReadReplyExtension(reply.data(), reply.size()), t.model)) {
+                option = OPTION_MODEL_DIFFERS;
+                session->channel.reset();
+            }
         } else {
             option = OPTION_COMM_FAILURE;
             libraryCode = session->channel->GetLastResult();
