@@ -86,7 +86,8 @@ bool ReadStatus(CKxChannel& channel, std::vector<uint8_t>& reply) {
 // failure closes it, and the next scrape opens it again.
 struct PrinterSession {
     std::atomic<bool> busy{false};  // a poll is running (maybe one a scrape gave up on)
-    std::unique_ptr<CKxChannel> channel;
+    std::atomic<bool> open{false};  // the channel is open; readable without being busy
+    std::unique_ptr<CKxChannel> channel;  // only while busy
     std::string model;
     DWORD lastUsed = 0;
 };
@@ -148,7 +149,7 @@ const DWORD kInlinePollBudgetMs = 2500;
 bool SessionIsOpen(const ScrapeTarget& t) {
     CLock lock(g_sessionsLock);
     const auto it = g_sessions.find(SessionKey(t));
-    return it != g_sessions.end() && !it->second->busy && it->second->channel != nullptr;
+    return it != g_sessions.end() && !it->second->busy && it->second->open;
 }
 
 void PollOne(const ScrapeTarget& t, PrinterSample& out) {
@@ -186,6 +187,7 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
         }
     }
     if (t.model.empty() && option != OPTION_COMM_FAILURE) out.model = AnsiToUtf8(session->model);
+    session->open = session->channel != nullptr;
     session->busy = false;
 
     CWin32StatusEnvironment env;

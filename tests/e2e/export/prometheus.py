@@ -34,6 +34,8 @@ with pwte2e.Test(desktop=False) as t:
     except pwte2e.Skip as e:
         print("no IPP printer: %s" % e)
         ipp = None
+    # The trace log on, at the polling level: it must not learn the community either.
+    t.reg_set("HKLM\\Software\\Karvo\\PWT3", "log", 3)
     exporter, port = start_exporter(t, "--allow-target", "127.0.0.1")
 
     # /metrics: both installed printers, every condition, the toner share.
@@ -68,6 +70,13 @@ with pwte2e.Test(desktop=False) as t:
         lint(t, text, "probe-ipp")
         assert value(text, "printwatch_up") == 1, text
         assert value(text, "printwatch_supply_level_ratio", kind="toner") == 0.35, text
+    # An agent that does not answer at all: down, and what the library traces of the
+    # failure does not hold the community it was given.
+    silent = t.free_port("udp")
+    status, text = get(port, probe_path("snmp://%s@127.0.0.1:%d" % (SECRET, silent)))
+    assert status == 200 and value(text, "printwatch_up") == 0, text
+    assert value(text, "printwatch_connection_failure", cause="no_answer") == 1, text
+    lint(t, text, "probe-silent")
     # A target the exporter may not reach, and one that is no target: one line each.
     for target, why in [("ipp://10.1.2.3/ipp/print", "not allowed"), ("ftp://127.0.0.1/", "is not"),
                         ("snmp://%s@192.168.0.1" % SECRET, "not allowed")]:
@@ -172,3 +181,5 @@ with pwte2e.Test(desktop=False) as t:
     assert value(text, "printwatch_up", printer=MIB_PRINTER) == 1, text
     lint(t, text, "metrics-hang")
     assert SECRET not in exporter.output()
+    trace = t.read_text("C:\\PWT3.LOG")
+    assert "KXAPI" in trace and SECRET not in trace, trace[-2000:]
