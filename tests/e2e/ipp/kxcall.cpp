@@ -2,6 +2,8 @@
 //   kxcall DLL PRINTER send HEX...   opens the status channel, sends the packet, prints
 //                                   "result=N" and "answer=HEX" (empty without one)
 //   kxcall DLL PRINTER status       prints "result=N" and "reply=HEX" of one status
+//   kxcall DLL PRINTER polls N      N statuses on one channel half a second apart, as a
+//                                   polling thread asks them: prints "results=R1 R2 ..."
 //   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
 // The exit code is 0 whatever the library answered; 2 when the library cannot be used.
 #include <windows.h>
@@ -30,7 +32,7 @@ std::string Hex(const uint8_t* p, int n) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | deviceid\n");
+        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid\n");
         return 2;
     }
     HMODULE dll = ::LoadLibraryA(argv[1]);
@@ -67,6 +69,14 @@ int main(int argc, char** argv) {
         const int r = send(h, packet.data(), static_cast<int>(packet.size()));
         const int n = r > 0 ? receive(h, buffer.data(), &size, 0) : 0;
         std::printf("result=%d\nanswer=%s\n", r, n > 0 ? Hex(buffer.data(), n).c_str() : "");
+    } else if (what == "polls" && argc > 4) {
+        std::string results;
+        for (int i = std::atoi(argv[4]); i > 0; --i) {
+            if (!results.empty()) ::Sleep(500);
+            size = static_cast<int>(buffer.size());
+            results += (results.empty() ? "" : " ") + std::to_string(status(h, buffer.data(), &size));
+        }
+        std::printf("results=%s\n", results.c_str());
     } else {
         const int r = status(h, buffer.data(), &size);
         std::printf("result=%d\nreply=%s\n", r, r > 0 ? Hex(buffer.data(), size).c_str() : "");
