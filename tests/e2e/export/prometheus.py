@@ -75,7 +75,9 @@ with pwte2e.Test(desktop=False) as t:
     silent = t.free_port("udp")
     status, text = get(port, probe_path("snmp://%s@127.0.0.1:%d" % (SECRET, silent)))
     assert status == 200 and value(text, "printwatch_up") == 0, text
-    assert value(text, "printwatch_connection_failure", cause="no_answer") == 1, text
+    # Nothing listens at the port: the link tells that as refused where the system says so.
+    assert [c for c in ("no_answer", "refused", "no_agent_answer")
+            if value(text, "printwatch_connection_failure", cause=c) == 1], text
     lint(t, text, "probe-silent")
     # A target the exporter may not reach, and one that is no target: one line each.
     for target, why in [("ipp://10.1.2.3/ipp/print", "not allowed"), ("ftp://127.0.0.1/", "is not"),
