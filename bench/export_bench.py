@@ -122,7 +122,7 @@ def scrape_latency(bench, cpu_meter):
                             stdout=log, stderr=subprocess.STDOUT, preexec_fn=pwte2e._die_with_parent)
     log.close()
     try:
-        _, port, pid = _start_exporter(t, "--allow-target", "127.0.0.1")
+        exporter, port, pid = _start_exporter(t, "--allow-target", "127.0.0.1")
         ours_url = "http://127.0.0.1:%d/probe?%s" % (port, urllib.parse.urlencode(
             {"target": "snmp://%s@127.0.0.1:%d" % (agent.community, agent.port)}))
         peer_url = "http://127.0.0.1:%d/snmp?target=127.0.0.1:%d&module=printer" % (peer_port, agent.port)
@@ -148,6 +148,8 @@ def scrape_latency(bench, cpu_meter):
                   "bash scripts/bench.sh --only export")
         bench.row("CPU per scrape of one SNMP printer vs. prometheus-snmp-exporter", ours_cpu, base_cpu, "ms CPU",
                   None, "bash scripts/bench.sh --only export")
+        exporter.kill()
+        t.wait_until(lambda: not t.unix_pids("pwtexport.exe"), timeout=30, what="pwtexport ended")
     finally:
         peer.terminate()
         peer.wait(timeout=20)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "foundation/Handles.h"
 #include "tools/pwtexport/HttpServer.h"
@@ -56,7 +57,14 @@ std::string CollectInstalled(DWORD budgetMs, HANDLE cancel) {
 
 class CExporter {
 public:
-    CExporter(const ExportOptions& o, HANDLE stop) : m_options(o), m_stop(stop) {}
+    // Keeps copies of the options and of the stop event: a worker still answering when
+    // RunExporter returns uses its own.
+    CExporter(const ExportOptions& o, HANDLE stop) : m_options(o) {
+        HANDLE copy = nullptr;
+        if (::DuplicateHandle(::GetCurrentProcess(), stop, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+            m_stopCopy.Attach(copy);
+        m_stop = m_stopCopy.Get();
+    }
 
     HttpResponse Answer(const HttpRequest& request) const {
         if (request.path == "/metrics") {
@@ -88,8 +96,9 @@ private:
         return r;
     }
 
-    const ExportOptions& m_options;
-    HANDLE m_stop;
+    const ExportOptions m_options;
+    CHandle m_stopCopy;
+    HANDLE m_stop = nullptr;
 };
 
 }  // namespace
@@ -143,9 +152,11 @@ int RunExporter(const ExportOptions& o, HANDLE stop, IExportReport* report) {
         return 1;
     }
     if (report) report->Listening(o.host, server.Port());
-    CExporter exporter(o, stop);
+    // Shared with the workers, which may outlive this call by the one library call a poll
+    // on a worker can wait on.
+    auto exporter = std::make_shared<CExporter>(o, stop);
     HttpServerLimits limits;
     limits.workers = o.workers;
-    server.Serve(stop, [&exporter](const HttpRequest& r) { return exporter.Answer(r); }, limits);
+    server.Serve(stop, [exporter](const HttpRequest& r) { return exporter->Answer(r); }, limits);
     return 0;
 }

@@ -37,7 +37,8 @@ struct Job {
 
 struct Shared {
     HttpHandler handler;
-    HANDLE stop = nullptr;
+    HANDLE stop = nullptr;  // stopCopy's
+    CHandle stopCopy;
     DWORD sendMs = 0;
     size_t waitingLimit = 0;
     CCriticalSection lock;
@@ -173,11 +174,15 @@ bool CHttpServer::Listen(const std::string& host, unsigned short port, std::stri
     return true;
 }
 
-void CHttpServer::Serve(HANDLE stop, const HttpHandler& handler, const HttpServerLimits& limits) {
+void CHttpServer::Serve(HANDLE stop, const HttpHandler& handler, const HttpServerLimits& limits, DWORD stopMs) {
     if (m_listen == INVALID_SOCKET) return;
     auto sh = std::make_shared<Shared>();
     sh->handler = handler;
-    sh->stop = stop;
+    // The workers' own copy: the caller may close its handle once this returns.
+    HANDLE stopCopy = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), stop, ::GetCurrentProcess(), &stopCopy, SYNCHRONIZE, FALSE, 0);
+    sh->stopCopy.Attach(stopCopy);
+    sh->stop = stopCopy;
     sh->sendMs = limits.sendMs;
     sh->waitingLimit = static_cast<size_t>(limits.waiting > 0 ? limits.waiting : 1);
     sh->ready.Attach(::CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr));
@@ -267,8 +272,7 @@ void CHttpServer::Serve(HANDLE stop, const HttpHandler& handler, const HttpServe
         sh->jobs.clear();
     }
     ::ReleaseSemaphore(sh->ready.Get(), static_cast<LONG>(workers.size()), nullptr);
-    for (HANDLE h : workers) {
-        ::WaitForSingleObject(h, INFINITE);
-        ::CloseHandle(h);
-    }
+    if (!workers.empty())
+        ::WaitForMultipleObjects(static_cast<DWORD>(workers.size()), workers.data(), TRUE, stopMs);
+    for (HANDLE h : workers) ::CloseHandle(h);
 }

@@ -34,9 +34,10 @@ public:
     bool Listen(const std::string& host, unsigned short port, std::string& why);
     unsigned short Port() const { return m_port; }
     // Serves until `stop` is signalled, then closes every connection and returns once the
-    // workers have ended. The handler must give up promptly once `stop` is signalled (the
-    // scrape does), and a worker abandons an answer the client does not take then.
-    void Serve(HANDLE stop, const HttpHandler& handler, const HttpServerLimits& limits);
+    // workers have ended, or after stopMs with a worker still in its handler left to end
+    // by itself: the handler (a copy of it) and what the workers share live on with it. A
+    // worker abandons an answer the client does not take once `stop` is signalled.
+    void Serve(HANDLE stop, const HttpHandler& handler, const HttpServerLimits& limits, DWORD stopMs = 1000);
 
 private:
     SOCKET m_listen = INVALID_SOCKET;

@@ -86,6 +86,7 @@ bool ReadStatus(CKxChannel& channel, std::vector<uint8_t>& reply) {
 // failure closes it, and the next scrape opens it again.
 struct PrinterSession {
     std::atomic<bool> busy{false};  // a poll is running (maybe one a scrape gave up on)
+    std::atomic<bool> open{false};  // the channel is open; readable without being busy
     std::unique_ptr<CKxChannel> channel;  // used only while busy
     std::string model;
     DWORD lastUsed = 0;
@@ -142,6 +143,15 @@ int OpenSession(const ScrapeTarget& t, PrinterSession& s, int& libraryCode) {
     return 0;
 }
 
+// The library's limit on one call (2 s, kxapi/README.md) and a margin.
+const DWORD kInlinePollBudgetMs = 2500;
+
+bool SessionIsOpen(const ScrapeTarget& t) {
+    CLock lock(g_sessionsLock);
+    const auto it = g_sessions.find(SessionKey(t));
+    return it != g_sessions.end() && !it->second->busy && it->second->open;
+}
+
 void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     const DWORD start = ::GetTickCount();
     out.printer = t.label;
@@ -177,6 +187,7 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
         }
     }
     if (t.model.empty() && option != OPTION_COMM_FAILURE) out.model = AnsiToUtf8(session->model);
+    session->open = session->channel != nullptr;
     session->busy = false;
 
     CWin32StatusEnvironment env;
@@ -275,7 +286,7 @@ void PollTask(const std::shared_ptr<ScrapeState>& s, size_t i) {
     CLock lock(s->lock);
     s->results[i] = std::move(sample);
     s->done[i] = true;
-    if (++s->finished == static_cast<LONG>(s->targets.size())) ::SetEvent(s->allDone.Get());
+    if (++s->finished == static_cast<LONG>(s->targets.size()) && s->allDone.IsValid()) ::SetEvent(s->allDone.Get());
 }
 
 // An installed printer as a target: null when it is not one of the driver's or has no
@@ -382,13 +393,20 @@ std::vector<PrinterSample> ScrapeTargets(const std::vector<std::shared_ptr<Scrap
     s->done.assign(targets.size(), false);
     s->start = ::GetTickCount();
     s->budget = limits.budgetMs;
-    s->allDone.Attach(::CreateEventA(nullptr, TRUE, targets.empty() ? TRUE : FALSE, nullptr));
-    // Even a scrape of one printer polls on the pool: the wait here ends at the budget or
-    // at a stop, while a library call, once made, ends only within its own limit.
-    for (size_t i = 0; i < targets.size(); ++i) PollPool().Run([s, i] { PollTask(s, i); });
-    const DWORD spent = ::GetTickCount() - s->start;
-    HANDLE waits[2] = {s->allDone.Get(), limits.cancel};
-    ::WaitForMultipleObjects(limits.cancel ? 2 : 1, waits, FALSE, spent < s->budget ? s->budget - spent : 0);
+    const bool here = targets.size() == 1 && limits.budgetMs >= kInlinePollBudgetMs && SessionIsOpen(*targets[0]);
+    if (!here) s->allDone.Attach(::CreateEventA(nullptr, TRUE, targets.empty() ? TRUE : FALSE, nullptr));
+    // One printer whose channel is open costs one library call, which ends within the
+    // library's own limit: when the budget holds that, it is polled right here, without
+    // the two hand-overs between threads that a poll on the pool costs. (A stop does not
+    // wait for it: the server leaves a worker that is still in a call to end by itself.)
+    if (here) {
+        PollTask(s, 0);
+    } else {
+        for (size_t i = 0; i < targets.size(); ++i) PollPool().Run([s, i] { PollTask(s, i); });
+        const DWORD spent = ::GetTickCount() - s->start;
+        HANDLE waits[2] = {s->allDone.Get(), limits.cancel};
+        ::WaitForMultipleObjects(limits.cancel ? 2 : 1, waits, FALSE, spent < s->budget ? s->budget - spent : 0);
+    }
 
     s->answered = true;
     std::vector<PrinterSample> out(targets.size());

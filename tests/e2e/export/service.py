@@ -44,18 +44,23 @@ with pwte2e.Test(desktop=False) as t:
     status, text = get(port, "/probe?target=" + sim.endpoint)
     assert status == 200 and value(text, "printwatch_up") == 1, text
 
-    # Stop: the manager reports STOPPED within 2 s of the request, even with a scrape running.
+    # Stop: the manager reports STOPPED within 2 s of the request, even with scrapes
+    # waiting on a printer that hangs: /metrics on the poll threads, and the probe, whose
+    # channel is open, on the worker itself, in a library call.
     import threading
-    slow = threading.Thread(target=lambda: scraped())
     sim.fault("hang")
-    slow.start()
+    slow = [threading.Thread(target=scraped),
+            threading.Thread(target=lambda: get(port, "/probe?target=" + sim.endpoint, timeout=15))]
+    for s in slow:
+        s.start()
     time.sleep(0.5)
     start = time.monotonic()
     r = t.run(SC, "stop", "pwtexport", timeout=30)
     assert r.returncode == 0, r
     t.wait_until(lambda: state() == "STOPPED", timeout=10, what="the service stopped", interval=0.05)
     took = time.monotonic() - start
-    slow.join(15)
+    for s in slow:
+        s.join(15)
     sim.fault("none")
     # sc itself takes part of this under Wine; the service's own share is what remains.
     assert took <= 2.5, took
