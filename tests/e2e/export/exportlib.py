@@ -57,6 +57,35 @@ def samples(text):
     return out
 
 
+def families(text):
+    """{family name: "TYPE label,label,..."} of an exposition: what a renamed metric or
+    label would change."""
+    types, labels = {}, {}
+    for line in text.splitlines():
+        if line.startswith("# TYPE "):
+            _, _, name, kind = line.split(" ", 3)
+            types[name] = kind
+    for (name, ls), _ in samples(text).items():
+        labels.setdefault(name, set()).update(k for k, _ in ls)
+    return {n: "%s %s" % (types.get(n), ",".join(sorted(labels.get(n, ())))) for n in types}
+
+
+def check_families(t, texts, golden):
+    """The families of these expositions, together, against the golden list beside the
+    tests (one "NAME TYPE LABELS" line each)."""
+    seen = {}
+    for text in texts:
+        seen.update(families(text))
+    lines = sorted(("%s %s" % kv).strip() for kv in seen.items())
+    with open(t.artifact("families.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(golden) as f:
+        want = sorted(l.strip() for l in f if l.strip() and not l.startswith("#"))
+    if lines != want:
+        raise pwte2e.Failure("metric families differ from %s:\n  got  %s\n  want %s" % (
+            golden, "\n       ".join(sorted(set(lines) - set(want))), "\n       ".join(sorted(set(want) - set(lines)))))
+
+
 def value(text, name, **labels):
     """The sample of that name whose labels include the given ones; None when absent."""
     want = set(labels.items())

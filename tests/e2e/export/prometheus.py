@@ -13,7 +13,7 @@ import urllib.parse
 import urllib.request
 
 import pwte2e
-from exportlib import get, lint, probe_path, start_exporter, value
+from exportlib import check_families, get, lint, probe_path, start_exporter, value
 
 SIM_PRINTER = "Office Sim"
 MIB_PRINTER = "Office MIB"
@@ -42,6 +42,7 @@ with pwte2e.Test(desktop=False) as t:
     status, text = get(port, "/metrics", headers={"X-Prometheus-Scrape-Timeout-Seconds": "8"})
     assert status == 200, (status, text)
     lint(t, text, "metrics")
+    first_metrics = text
     assert value(text, "printwatch_up", printer=SIM_PRINTER) == 1, text
     assert value(text, "printwatch_up", printer=MIB_PRINTER) == 1, text
     assert value(text, "printwatch_printer_info", printer=SIM_PRINTER, model="FS-1", protocol="native") == 1, text
@@ -182,6 +183,10 @@ with pwte2e.Test(desktop=False) as t:
     assert len(causes) == 1, text
     assert value(text, "printwatch_up", printer=MIB_PRINTER) == 1, text
     lint(t, text, "metrics-hang")
+    # Every family with its type and labels, as the README's table has them: a renamed
+    # metric or label fails here before it fails a user's dashboard.
+    check_families(t, [first_metrics, text], os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                          "families.txt"))
     assert SECRET not in exporter.output()
     trace = t.read_text("C:\\PWT3.LOG")
     assert "KXAPI" in trace and SECRET not in trace, trace[-2000:]
