@@ -105,13 +105,14 @@ bool CheckProbeTarget(const std::string& target, const std::vector<AllowPattern>
         why = "no target: /probe?target=ipp://HOST/PATH, snmp://COMMUNITY@HOST:PORT or HOST:PORT";
         return false;
     }
-    switch (ParseEndpointText(target.c_str(), out)) {
-    case KX_ENDPOINT_OK: break;
-    case KX_ENDPOINT_TLS:
-        why = "ipps:// targets are not supported: the library has no TLS";
-        return false;
-    default:
+    if (ParseEndpointText(target.c_str(), out) != KX_ENDPOINT_OK) {
         why = "the target is not ipp://HOST[:PORT]/PATH, snmp://[COMMUNITY@]HOST[:PORT] or HOST:PORT";
+        return false;
+    }
+    // The library trusts a self-signed certificate on first use and records it for the
+    // address: a request from anyone who reaches the port must not decide that.
+    if (out.tls) {
+        why = "ipps:// printers are watched once installed, where the first connection pins the certificate";
         return false;
     }
     if (allowed.empty()) {
@@ -126,7 +127,7 @@ bool CheckProbeTarget(const std::string& target, const std::vector<AllowPattern>
 
 const char* EndpointProtocol(const KxEndpoint& ep) {
     switch (ep.kind) {
-    case KxEndpointKind::Ipp: return "ipp";
+    case KxEndpointKind::Ipp: return ep.tls ? "ipps" : "ipp";
     case KxEndpointKind::Snmp: return "snmp";
     default: return "native";
     }

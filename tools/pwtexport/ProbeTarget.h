@@ -24,9 +24,10 @@ bool ParseAllowPattern(const std::string& text, AllowPattern& out, std::string& 
 
 // The endpoint a /probe target names, if every pattern check passes: false with a
 // one-line reason (never holding the community) otherwise. An empty pattern list allows
-// nothing: /probe reaches only the hosts it was told it may reach.
+// nothing: /probe reaches only the hosts it was told it may reach. ipps:// is refused:
+// the first connection to a printer over TLS pins its certificate.
 bool CheckProbeTarget(const std::string& target, const std::vector<AllowPattern>& allowed, KxEndpoint& out,
                       std::string& why);
 
-// The protocol label of an endpoint: "native", "ipp" or "snmp".
+// The protocol label of an endpoint: "native", "ipp", "ipps" or "snmp".
 const char* EndpointProtocol(const KxEndpoint& ep);
