@@ -24,6 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "harness"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "ipp"))
 import pwte2e  # noqa: E402
+import export_bench  # noqa: E402
 
 MODEL = "BENCH1"
 INSTALL = "C:\\KARVO\\%s" % MODEL
@@ -36,7 +37,7 @@ IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 FIGURES = ("start", "memory", "handover", "idle", "server", "lifetime", "reaction", "scale", "tray", "trace",
-           "decode", "ipp", "ipps", "snmp")
+           "decode", "ipp", "ipps", "snmp", "export", "fleet")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -777,6 +778,7 @@ def main():
     p.add_argument("--server-seconds", type=int, default=30, help="seconds of each side alone (server)")
     p.add_argument("--trips-seconds", type=int, default=10, help="seconds of counting server requests")
     p.add_argument("--polls", type=int, default=200, help="polls per sample of the snmp figure")
+    p.add_argument("--fleet-printers", type=int, default=200, help="printers of the fleet figure's large side")
     p.add_argument("--json", help="also write the rows here")
     args = p.parse_args()
     only = set(args.only or FIGURES)
@@ -825,7 +827,8 @@ def main():
                            ("server", b.idle_one_by_one), ("lifetime", b.lifetime), ("reaction", b.reaction),
                            ("scale", b.scale), ("tray", b.tray), ("trace", b.trace), ("decode", b.decode), ("ipp", b.ipp),
                            ("ipps", b.ipps),
-                           ("snmp", b.snmp)):
+                           ("snmp", b.snmp), ("export", lambda: export_bench.scrape_latency(b, export_bench.TickMeter)),
+                           ("fleet", lambda: export_bench.fleet(b, export_bench.TickMeter, MODEL))):
             if figure in only:
                 print("measuring %s" % figure, flush=True)
                 fn()

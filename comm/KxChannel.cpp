@@ -8,7 +8,7 @@ uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel) {
 }
 
 CKxChannel::CKxChannel(int kind, const char* name, unsigned channel, unsigned requiredBits) : m_kind(kind) {
-    if ((kind == KX_KIND_PORT || kind == KX_KIND_PRINTER) && name && IsUsable()) {
+    if ((kind == KX_KIND_PORT || kind == KX_KIND_PRINTER || kind == KX_KIND_ENDPOINT) && name && IsUsable()) {
         m_name = name;
         m_hasName = true;
     }

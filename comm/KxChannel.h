@@ -13,7 +13,7 @@ uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel);
 
 class CKxChannel : public CKxApiClient {
 public:
-    // Only name kinds 0 (port) and 1 (printer) are taken; a channel number other than 0
+    // Only name kinds 0 (port), 1 (printer) and 2 (endpoint text) are taken; a channel number other than 0
     // is searched for at once.
     CKxChannel(int kind, const char* name, unsigned channel = 0, unsigned requiredBits = 0);
     ~CKxChannel() override;

@@ -59,10 +59,11 @@ bool IsInitialized() {
 
 const char kNoEndpoint[] = "no endpoint is recorded for this name";
 
-// The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
-// serve, with why.
+// The endpoint recorded for a name, or the name itself for kind 2; KX_ERR_NO_ENDPOINT for
+// none, or one that no link can serve, with why.
 int LookupEndpoint(int kind, const char* name, KxEndpoint& ep, const char*& why) {
     why = kNoEndpoint;
+    if (kind == KX_KIND_ENDPOINT) return name && ParseEndpoint(name, ep) ? 0 : KX_ERR_NO_ENDPOINT;
     if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -91,6 +92,10 @@ std::string FailureKey(const char* name) {
     if (!key.empty()) ::CharLowerBuffA(&key[0], static_cast<DWORD>(key.size()));
     return key;
 }
+
+// The name a failure is kept and traced under: none for an endpoint given as the name
+// (kind 2), which may hold a community and which every probe would add to the table.
+const char* FailureName(int kind, const char* name) { return kind == KX_KIND_ENDPOINT ? nullptr : name; }
 
 // A call's result for the name: a failure's cause kept and traced, a success clears it.
 int Noted(const char* name, int r, const char* why) {
@@ -130,7 +135,7 @@ int NamedLink(int kind, const char* name, std::unique_ptr<CPrinterLink>& link) {
     KxEndpoint ep;
     const char* why = "";
     const int r = LookupEndpoint(kind, name, ep, why);
-    return r < 0 ? Noted(name, r, why) : CreatePrinterLink(ep, link);
+    return r < 0 ? Noted(FailureName(kind, name), r, why) : CreatePrinterLink(ep, link);
 }
 
 // An open channel. The table and every call in progress on it share it, so a close that
@@ -390,7 +395,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetDeviceID(int kind, const char* name, char* buf,
     if (r < 0) return r;
     std::string text;
     r = link->DeviceId(text);
-    Noted(name, r, link->LastFailure());
+    Noted(FailureName(kind, name), r, link->LastFailure());
     if (r < 0) return r;
     // The printer's text may hold anything; the caller gets it cut at the first zero and
     // always terminated.
@@ -414,7 +419,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, vo
     if (r < 0) return r;
     std::vector<uint8_t> list;
     r = link->Channels(list);
-    Noted(name, r, link->LastFailure());
+    Noted(FailureName(kind, name), r, link->LastFailure());
     if (r < 0) return r;
     if (list.size() % 8 != 0) return KX_ERR_PROTOCOL;
     const int need = static_cast<int>(list.size());
@@ -444,9 +449,9 @@ KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned c
     auto c = std::make_shared<Channel>();
     int r = NamedLink(kind, name, c->link);
     if (r >= 0) {
-        c->name = name;
+        if (FailureName(kind, name)) c->name = name;
         r = c->link->Open(channel);
-        Noted(name, r, c->link->LastFailure());
+        Noted(FailureName(kind, name), r, c->link->LastFailure());
     }
     CGuard guard(g_lock);
     // A release while the connection was made emptied the table: this channel is not kept.

@@ -34,8 +34,10 @@ typedef int(KXAPI_CALL* PFN_KXGetEnvInfo)(int cls, const char* name, void* buf, 
 typedef int(KXAPI_CALL* PFN_KXSetEnvInfo)(int cls, const char* name, void* buf, int* size);
 }
 
-// Name kinds.
-enum { KX_KIND_PORT = 0, KX_KIND_PRINTER = 1 };
+// Name kinds. Kind 2 names no installed printer: the name is an endpoint text itself
+// (kxapi/KxEndpoint.h), for a caller that reaches a printer it was only told of; a
+// community in it travels in the call and is kept nowhere else.
+enum { KX_KIND_PORT = 0, KX_KIND_PRINTER = 1, KX_KIND_ENDPOINT = 2 };
 
 // Codes; every failure is negative.
 enum {
