@@ -5,10 +5,10 @@
 // command packets: Cancel Job becomes Cancel-Job, Resume becomes Resume-Printer where the
 // printer supports it, and every other command is refused.
 #include "kxapi/KxApiTypes.h"
+#include "kxapi/HttpConnection.h"
 #include "kxapi/HttpMessage.h"
 #include "kxapi/IppCodec.h"
 #include "kxapi/IppStatus.h"
-#include "kxapi/KxSocket.h"
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
 
@@ -45,7 +45,7 @@ Command CommandOf(const uint8_t* p, size_t n) {
 
 class CIppLink : public CPrinterLink {
 public:
-    explicit CIppLink(const KxEndpoint& ep) : m_ep(ep) {
+    CIppLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_http(streams.tcp, ep.host, ep.port) {
         m_uri = DescribeEndpoint(ep);
         // Request IDs only need to differ from one request to the next.
         m_requestId = (::GetTickCount() & 0xFFFF) + 1;
@@ -124,7 +124,7 @@ public:
         return 0;
     }
 
-    void Close() override { CloseSocket(m_socket); }
+    void Close() override { m_http.Close(); }
 
 private:
     uint32_t NextId() { return m_requestId++ & 0x7FFFFFFF; }
@@ -168,32 +168,9 @@ private:
         std::vector<uint8_t> request(header.begin(), header.end());
         request.insert(request.end(), body.begin(), body.end());
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const bool fresh = m_socket == INVALID_SOCKET;
-            if (fresh) {
-                int code = 0;
-                m_socket = ConnectTcp(m_ep.host, m_ep.port, d, code);
-                if (m_socket == INVALID_SOCKET) return code;
-            }
-            CHttpResponseReader reader;
-            int r = SendAll(m_socket, request.data(), request.size(), d);
-            while (r == 0) {
-                std::vector<uint8_t> chunk;
-                const int n = ReceiveSome(m_socket, chunk, d);
-                if (n < 0) {
-                    r = n;
-                    break;
-                }
-                const int h = n == 0 ? reader.Closed() : reader.Feed(chunk.data(), chunk.size());
-                if (h == HTTP_DONE) {
-                    out = reader.Body();
-                    if (!reader.KeepAlive() || n == 0) CloseSocket(m_socket);
-                    return 0;
-                }
-                if (h < 0) r = n == 0 && !reader.Started() ? KX_ERR_CLOSED : KX_ERR_PROTOCOL;
-                else if (n == 0) r = KX_ERR_CLOSED;
-            }
-            CloseSocket(m_socket);
-            const bool retry = !fresh && r == KX_ERR_CLOSED && !reader.Started();
+            CHttpConnection::Outcome outcome;
+            const int r = m_http.Exchange(request, d, out, outcome);
+            const bool retry = outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
             if (!retry) return r;
         }
         return KX_ERR_CLOSED;
@@ -202,12 +179,12 @@ private:
     KxEndpoint m_ep;
     std::string m_uri;
     uint32_t m_requestId = 1;
-    SOCKET m_socket = INVALID_SOCKET;
+    CHttpConnection m_http;
 };
 
 }  // namespace
 
-int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
-    out.reset(new CIppLink(ep));
+int CreateIppLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CIppLink(ep, streams));
     return 0;
 }

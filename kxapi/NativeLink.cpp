@@ -3,7 +3,7 @@
 // list) use a connection of their own; an open channel keeps its connection and makes it
 // again once, within the same time limit, when the printer closed it since the last call.
 #include "kxapi/KxApiTypes.h"
-#include "kxapi/KxSocket.h"
+#include "kxapi/KxStream.h"
 #include "kxapi/KxWire.h"
 #include "kxapi/PrinterLink.h"
 
@@ -11,10 +11,10 @@ namespace {
 
 // One request and its response. 0 with the response's code and payload, or a negative
 // code; after a failure the connection must not be used again.
-int Exchange(SOCKET s, uint8_t op, const void* payload, size_t length, const CDeadline& d, int32_t& code,
+int Exchange(CKxStream& s, uint8_t op, const void* payload, size_t length, const CDeadline& d, int32_t& code,
              std::vector<uint8_t>& reply) {
     const std::vector<uint8_t> request = KxRequest(op, payload, length);
-    int r = SendAll(s, request.data(), request.size(), d);
+    int r = s.Send(request.data(), request.size(), d);
     if (r < 0) return r;
     std::vector<uint8_t> got;
     for (;;) {
@@ -28,7 +28,7 @@ int Exchange(SOCKET s, uint8_t op, const void* payload, size_t length, const CDe
             reply.assign(frame.payload, frame.payload + frame.length);
             return 0;
         }
-        r = ReceiveSome(s, got, d);
+        r = s.Receive(got, d);
         if (r == 0) return KX_ERR_CLOSED;
         if (r < 0) return r;
     }
@@ -36,7 +36,7 @@ int Exchange(SOCKET s, uint8_t op, const void* payload, size_t length, const CDe
 
 class CNativeLink : public CPrinterLink {
 public:
-    explicit CNativeLink(const KxEndpoint& ep) : m_ep(ep) {}
+    CNativeLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_streams(streams) {}
     ~CNativeLink() override { Close(); }
 
     int DeviceId(std::string& text) override {
@@ -62,13 +62,13 @@ public:
         Close();
         m_number = channel;
         CDeadline d(kKxTimeoutMs);
-        int r = 0;
-        m_tcp = ConnectTcp(m_ep.host, m_ep.port, d, r);
-        if (m_tcp == INVALID_SOCKET) return r;
+        m_tcp = m_streams.tcp();
+        int r = m_tcp->Connect(m_ep.host, m_ep.port, d);
+        if (r < 0) return r;
         int32_t code = 0;
         r = OpenOnConnection(d, code);
         if (r == 0 && code < 0) r = KX_ERR_NO_CHANNEL;
-        if (r < 0) CloseSocket(m_tcp);
+        if (r < 0) m_tcp->Close();
         return r;
     }
 
@@ -88,26 +88,24 @@ public:
     }
 
     void Close() override {
-        CloseSocket(m_tcp);
-        CloseSocket(m_udp);
+        m_tcp.reset();
+        m_udp.reset();
     }
 
 private:
     int NamedExchange(uint8_t op, int32_t& code, std::vector<uint8_t>& reply) {
         CDeadline d(kKxTimeoutMs);
-        int r = 0;
-        SOCKET s = ConnectTcp(m_ep.host, m_ep.port, d, r);
-        if (s == INVALID_SOCKET) return r;
-        r = Exchange(s, op, nullptr, 0, d, code, reply);
-        CloseSocket(s);
-        return r;
+        std::unique_ptr<CKxStream> s = m_streams.tcp();
+        int r = s->Connect(m_ep.host, m_ep.port, d);
+        if (r < 0) return r;
+        return Exchange(*s, op, nullptr, 0, d, code, reply);
     }
 
     int OpenOnConnection(const CDeadline& d, int32_t& code) {
         uint8_t number[4];
         for (int i = 0; i < 4; ++i) number[i] = static_cast<uint8_t>(m_number >> (8 * i));
         std::vector<uint8_t> ignored;
-        return Exchange(m_tcp, KXOP_OPEN, number, 4, d, code, ignored);
+        return Exchange(*m_tcp, KXOP_OPEN, number, 4, d, code, ignored);
     }
 
     int ChannelExchange(uint8_t op, const void* payload, size_t length, int32_t& code, std::vector<uint8_t>& reply) {
@@ -115,21 +113,22 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             bool fresh = false;
             int r = 0;
-            if (m_tcp == INVALID_SOCKET) {
+            if (!m_tcp || !m_tcp->IsOpen()) {
                 fresh = true;
-                m_tcp = ConnectTcp(m_ep.host, m_ep.port, d, r);
-                if (m_tcp == INVALID_SOCKET) return r;
+                m_tcp = m_streams.tcp();
+                r = m_tcp->Connect(m_ep.host, m_ep.port, d);
+                if (r < 0) return r;
                 int32_t openCode = 0;
                 r = OpenOnConnection(d, openCode);
                 if (r == 0 && openCode < 0) r = openCode;
                 if (r < 0) {
-                    CloseSocket(m_tcp);
+                    m_tcp->Close();
                     return r;
                 }
             }
-            r = Exchange(m_tcp, op, payload, length, d, code, reply);
+            r = Exchange(*m_tcp, op, payload, length, d, code, reply);
             if (r == 0) return 0;
-            CloseSocket(m_tcp);
+            m_tcp->Close();
             if (r != KX_ERR_CLOSED || fresh) return r;
         }
         return KX_ERR_CLOSED;
@@ -139,45 +138,28 @@ private:
     // without an answer is still sent.
     int SendDatagram(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) {
         CDeadline d(kKxTimeoutMs);
-        CSocketAddress to;
-        if (ResolveAddress(m_ep.host, m_ep.snmpPort, d, to) < 0) return KX_ERR_CONNECT;
-        if (m_udp == INVALID_SOCKET) {
-            m_udp = ::socket(to.Family(), SOCK_DGRAM, IPPROTO_UDP);
-            if (m_udp == INVALID_SOCKET) return KX_ERR_CONNECT;
+        if (!m_udp || !m_udp->IsOpen()) {
+            m_udp = m_streams.udp();
+            if (m_udp->Connect(m_ep.host, m_ep.snmpPort, d) < 0) return KX_ERR_CONNECT;
         }
-        const int n = static_cast<int>(length);
-        if (::sendto(m_udp, reinterpret_cast<const char*>(data), n, 0, to.Get(), to.length) != n) {
-            CloseSocket(m_udp);
-            return KX_ERR_CLOSED;
-        }
-        std::vector<uint8_t> buffer(kKxMaxPayload);
-        while (WaitSocket(m_udp, false, d)) {
-            sockaddr_storage from;
-            int fromLen = sizeof from;
-            const int got = ::recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()),
-                                       0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-            if (got < 0) {
-                // An unreachable port comes back as an error on the next receive.
-                CloseSocket(m_udp);
-                return 0;
-            }
-            // Only the printer's own answer counts; anything else on the port is dropped.
-            if (!to.SameAs(reinterpret_cast<sockaddr*>(&from), fromLen)) continue;
-            answer.assign(buffer.begin(), buffer.begin() + got);
-            return 0;
-        }
+        if (m_udp->Send(data, length, d) < 0) return KX_ERR_CLOSED;
+        std::vector<uint8_t> got;
+        // An unreachable port comes back as an error on the next receive.
+        if (m_udp->Receive(got, d) < 0) return 0;
+        answer = std::move(got);
         return 0;
     }
 
     KxEndpoint m_ep;
+    KxStreams m_streams;
     unsigned m_number = 0;
-    SOCKET m_tcp = INVALID_SOCKET;
-    SOCKET m_udp = INVALID_SOCKET;
+    std::unique_ptr<CKxStream> m_tcp;
+    std::unique_ptr<CKxStream> m_udp;
 };
 
 }  // namespace
 
-int CreateNativeLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
-    out.reset(new CNativeLink(ep));
+int CreateNativeLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CNativeLink(ep, streams));
     return 0;
 }

@@ -4,11 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kxapi/KxEndpoint.h"
+#include "kxapi/KxStream.h"
 
 class CPrinterLink {
 public:
@@ -27,10 +29,18 @@ public:
     virtual void Close() = 0;
 };
 
+// Where a link gets a new stream each time it connects: the system's sockets, or in a
+// unit test a scripted peer.
+struct KxStreams {
+    std::function<std::unique_ptr<CKxStream>()> tcp = CreateTcpStream;
+    std::function<std::unique_ptr<CKxStream>()> udp = CreateUdpStream;
+};
+
 // The link for an endpoint, or a negative code (and no link).
-int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreatePrinterLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out,
+                      const KxStreams& streams = KxStreams());
 
 // One factory per kind.
-int CreateNativeLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
-int CreateIppLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
-int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out);
+int CreateNativeLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);
+int CreateIppLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);
+int CreateSnmpLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kxapi/KxApiTypes.h"
-#include "kxapi/KxSocket.h"
 #include "kxapi/KxStatusReply.h"
+#include "kxapi/KxStream.h"
 #include "kxapi/KxWire.h"
 #include "kxapi/MibWalk.h"
 #include "kxapi/PrinterLink.h"
@@ -30,7 +30,6 @@ namespace {
 // An unanswered request goes out again after this long, with the other version too
 // while the agent's version is not known yet.
 const DWORD kResendMs = 600;
-const size_t kMaxDatagram = 65536;
 
 // The driver of a printer (name kind 1) or of the printer on a port (name kind 0).
 std::string DriverOf(int kind, const char* name) {
@@ -52,7 +51,7 @@ std::string DriverOf(int kind, const char* name) {
 
 class CSnmpLink : public CPrinterLink {
 public:
-    explicit CSnmpLink(const KxEndpoint& ep) : m_ep(ep) {
+    CSnmpLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_streams(streams) {
         m_community = ep.community.empty() ? std::string(KX_DEFAULT_COMMUNITY) : ep.community;
         // Request IDs start somewhere else in every link, so that a late answer to an
         // earlier link's request is never taken for this one's.
@@ -99,7 +98,7 @@ public:
         return KX_ERR_PRINTER;
     }
 
-    void Close() override { CloseSocket(m_udp); }
+    void Close() override { m_udp.reset(); }
 
 private:
     int Run(CMibWalk& walk, const char* scope) {
@@ -128,14 +127,9 @@ private:
     }
 
     int Prepare(const CDeadline& d) {
-        if (m_udp != INVALID_SOCKET) return 0;
-        if (!m_resolved) {
-            const int r = ResolveAddress(m_ep.host, m_ep.port, d, m_to);
-            if (r < 0) return r;
-            m_resolved = true;
-        }
-        m_udp = ::socket(m_to.Family(), SOCK_DGRAM, IPPROTO_UDP);
-        return m_udp == INVALID_SOCKET ? KX_ERR_CONNECT : 0;
+        if (m_udp && m_udp->IsOpen()) return 0;
+        m_udp = m_streams.udp();
+        return m_udp->Connect(m_ep.host, m_ep.port, d);
     }
 
     bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
@@ -143,8 +137,8 @@ private:
         const std::vector<uint8_t> bytes =
             SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions, nonRepeaters);
         if (bytes.empty()) return false;
-        const int n = static_cast<int>(bytes.size());
-        return ::sendto(m_udp, reinterpret_cast<const char*>(bytes.data()), n, 0, m_to.Get(), m_to.length) == n;
+        const CDeadline now(0);
+        return m_udp->Send(bytes.data(), bytes.size(), now) == 0;
     }
 
     // One request and its answer. Datagrams from elsewhere, or answers to other request
@@ -166,29 +160,25 @@ private:
         };
         const int primary = m_version >= 0 ? m_version : kSnmpV2c;
         if (!send(primary)) return KX_ERR_CLOSED;
-        std::vector<uint8_t> buffer(kMaxDatagram);
         int round = 0;
         while (d.Left() > 0) {
             CDeadline step(d.Left() < kResendMs ? d.Left() : kResendMs);
-            if (!WaitSocket(m_udp, false, step)) {
+            std::vector<uint8_t> datagram;
+            const int got = m_udp->Receive(datagram, step);
+            if (got == KX_ERR_TIMEOUT) {
                 if (d.Left() == 0) break;
                 ++round;
                 if (!send(primary)) return KX_ERR_CLOSED;
                 if (m_version < 0 && !send(kSnmpV1)) return KX_ERR_CLOSED;
                 continue;
             }
-            sockaddr_storage from;
-            int fromLen = sizeof from;
-            const int got = ::recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()),
-                                       0, reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (got < 0) {
                 // A closed port comes back as an error on the next receive.
                 trace.Write("the agent's port refused the request\n");
                 return KX_ERR_CONNECT;
             }
-            if (!m_to.SameAs(reinterpret_cast<sockaddr*>(&from), fromLen)) continue;
             SnmpMessage m;
-            if (SnmpDecodeMessage(buffer.data(), static_cast<size_t>(got), m) != 0) {
+            if (SnmpDecodeMessage(datagram.data(), datagram.size(), m) != 0) {
                 trace.Write("the agent sent %d bytes that are no SNMP message\n", got);
                 return KX_ERR_PROTOCOL;
             }
@@ -209,10 +199,9 @@ private:
     }
 
     KxEndpoint m_ep;
+    KxStreams m_streams;
     std::string m_community;
-    CSocketAddress m_to;
-    bool m_resolved = false;
-    SOCKET m_udp = INVALID_SOCKET;
+    std::unique_ptr<CKxStream> m_udp;
     int m_version = -1;  // the version the agent answered, -1 until it did
     uint32_t m_device = 0;  // the printer's hrDeviceIndex, 0 until a poll found it
     int32_t m_nextId = 1;
@@ -250,7 +239,7 @@ KxCommunitySource ResolveSnmpCommunity(int kind, const char* name, KxEndpoint& e
     return KxCommunitySource::Default;
 }
 
-int CreateSnmpLink(const KxEndpoint& ep, std::unique_ptr<CPrinterLink>& out) {
-    out.reset(new CSnmpLink(ep));
+int CreateSnmpLink(const KxEndpoint& ep, const KxStreams& streams, std::unique_ptr<CPrinterLink>& out) {
+    out.reset(new CSnmpLink(ep, streams));
     return 0;
 }
