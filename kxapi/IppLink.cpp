@@ -11,13 +11,15 @@
 #include "kxapi/IppStatus.h"
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/SupplyList.h"
 
 namespace {
 
 const char* const kStatusAttributes[] = {
     "printer-state", "printer-state-reasons", "printer-state-message", "printer-supply", "printer-supply-description",
     "marker-levels", "marker-types", "marker-names", "media-ready", "media-col-ready", "printer-input-tray",
-    "printer-make-and-model", "printer-device-id",
+    "printer-make-and-model", "printer-device-id", "marker-colors", "marker-low-levels", "marker-high-levels",
+    "printer-alert",
 };
 
 std::string ThisComputer() {
@@ -87,6 +89,7 @@ public:
             else if (r < 0) return r;
         }
         reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
+        KeepSupplies(PackSupplies(ReadIppSupplies(m)));
         return 0;
     }
 

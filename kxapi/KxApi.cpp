@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ struct Channel {
     std::atomic<bool> closed{false};
     CRITICAL_SECTION lock;  // everything below
     std::unique_ptr<CPrinterLink> link;
+    std::string name;  // as the channel was opened, for the supplies of class 103
     HWND notify = nullptr;
     bool statusPending = false;
     std::vector<uint8_t> status;
@@ -138,13 +140,36 @@ private:
 };
 
 // Takes every channel out of the table; the caller holds g_lock.
+// The supplies of each printer's last successful status poll, by the name its channel
+// was opened with (class 103), under g_lock: a copy, so that asking for them never
+// waits on a channel whose poll is on the network.
+std::map<std::string, std::vector<KxSupplyRecord>> g_supplies;
+
 void DropAllChannels() {
     for (Slot& s : g_slots) {
         if (s.channel) s.channel->closed = true;
         s.channel.reset();
         s.reserved = false;
     }
+    g_supplies.clear();
     ++g_generation;
+}
+
+int Supplies(const char* name, void* buf, int* size) {
+    auto it = g_supplies.find(name);
+    const size_t count = it == g_supplies.end() ? 0 : it->second.size();
+    const int need = static_cast<int>(count * sizeof(KxSupplyRecord));
+    if (count == 0) {
+        *size = 0;
+        return 0;
+    }
+    if (!buf || *size < need) {
+        *size = need;
+        return KX_ERR_BUFFER_SMALL;
+    }
+    std::memcpy(buf, it->second.data(), static_cast<size_t>(need));
+    *size = need;
+    return static_cast<int>(count);
 }
 
 void Deliver(Channel& c, int handle, std::vector<uint8_t>&& data) {
@@ -280,6 +305,7 @@ int EnvInfo(bool set, int cls, const char* name, void* buf, int* size) {
     case KX_ENV_VERSION: return set ? KX_ERR_ARGUMENT : GetVersion(name, buf, size);
     case KX_ENV_VALUE: return EnvValue(set, name, buf, size);
     case KX_ENV_AGENT: return std::strcmp(name, "Agent") == 0 ? Agent(set, buf, size) : KX_ERR_ARGUMENT;
+    case KX_ENV_SUPPLIES: return set ? KX_ERR_ARGUMENT : Supplies(name, buf, size);
     default: return KX_ERR_ARGUMENT;
     }
 }
@@ -385,6 +411,7 @@ KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned c
     }
     auto c = std::make_shared<Channel>();
     int r = NamedLink(kind, name, c->link);
+    if (r >= 0) c->name = name;
     if (r >= 0) r = c->link->Open(channel);
     CGuard guard(g_lock);
     // A release while the connection was made emptied the table: this channel is not kept.
@@ -444,6 +471,10 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
         const int r = c->link->Status(reply);
         c->statusPending = false;
         if (r < 0) return r;
+        {
+            CGuard guard(g_lock);
+            g_supplies[c->name] = c->link->Supplies();
+        }
         if (reply.empty()) return 0;
         c->status = std::move(reply);
         c->statusPending = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kxapi/KxApiTypes.h"
 #include "kxapi/KxEndpoint.h"
 #include "kxapi/KxStream.h"
 
@@ -27,6 +28,15 @@ public:
     virtual int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) = 0;
     // Lets go of every connection; the next call makes them again.
     virtual void Close() = 0;
+    // Every supply the last successful Status told of (class 103 of KXGetEnvInfo); none
+    // for a protocol that tells only the status reply's levels.
+    const std::vector<KxSupplyRecord>& Supplies() const { return m_supplies; }
+
+protected:
+    void KeepSupplies(std::vector<KxSupplyRecord> supplies) { m_supplies = std::move(supplies); }
+
+private:
+    std::vector<KxSupplyRecord> m_supplies;
 };
 
 // Where a link gets a new stream each time it connects: the system's sockets, or in a

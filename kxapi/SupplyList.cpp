@@ -600,6 +600,26 @@ std::vector<SupplyInfo> ReadMibSupplies(const CMibAnswers& a, uint32_t device) {
     return list;
 }
 
+std::vector<KxSupplyRecord> PackSupplies(const std::vector<SupplyInfo>& supplies) {
+    std::vector<KxSupplyRecord> out;
+    for (const SupplyInfo& s : supplies) {
+        if (out.size() >= kMaxSupplies) break;
+        KxSupplyRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.kind = static_cast<uint8_t>(s.kind);
+        r.state = static_cast<uint8_t>(s.state);
+        r.flags = static_cast<uint8_t>((s.receptacle ? KX_SUPPLY_RECEPTACLE : 0) |
+                                       (s.rgb != kSupplyNoColour ? KX_SUPPLY_COLOURED : 0));
+        r.level = static_cast<int16_t>(s.level);
+        r.index = static_cast<uint16_t>(s.index);
+        r.rgb = s.rgb != kSupplyNoColour ? s.rgb : 0;
+        std::memcpy(r.colorant, s.colorant.data(), std::min(s.colorant.size(), sizeof r.colorant - 1));
+        std::memcpy(r.name, s.name.data(), std::min(s.name.size(), sizeof r.name - 1));
+        out.push_back(r);
+    }
+    return out;
+}
+
 void SortByUrgency(std::vector<SupplyInfo>& supplies) {
     std::stable_sort(supplies.begin(), supplies.end(), [](const SupplyInfo& x, const SupplyInfo& y) {
         return Severity(x.state) > Severity(y.state);

@@ -13,36 +13,45 @@
 #include <vector>
 
 #include "kxapi/IppCodec.h"
+#include "kxapi/KxApiTypes.h"
 #include "kxapi/PrinterMib.h"
 
+// The kinds, states and level forms are the library contract's (KX_SUPPLY_*, KX_LEVEL_*).
 enum class SupplyKind : uint8_t {
-    Other = 0,
-    Toner,
-    Ink,
-    Drum,       // opc, photoconductor
-    Developer,
-    Fuser,
-    Transfer,   // transfer unit or belt
-    Waste,      // waste toner or ink: a receptacle that fills
-    Cleaner,
-    Staples,
+    Other = KX_SUPPLY_OTHER,
+    Toner = KX_SUPPLY_TONER,
+    Ink = KX_SUPPLY_INK,
+    Drum = KX_SUPPLY_DRUM,  // opc, photoconductor
+    Developer = KX_SUPPLY_DEVELOPER,
+    Fuser = KX_SUPPLY_FUSER,
+    Transfer = KX_SUPPLY_TRANSFER,  // transfer unit or belt
+    Waste = KX_SUPPLY_WASTE,        // waste toner or ink: a receptacle that fills
+    Cleaner = KX_SUPPLY_CLEANER,
+    Staples = KX_SUPPLY_STAPLES,
 };
 
-// Most urgent first; a state is only what the printer said (its reasons, alerts or
-// thresholds) or what a consumed supply's own level of 0 means.
-enum class SupplyState : uint8_t { Ok = 0, Low, Empty, AlmostFull, Full, Missing };
+// A state is only what the printer said (its reasons, alerts or thresholds) or what a
+// consumed supply's own level of 0 means.
+enum class SupplyState : uint8_t {
+    Ok = KX_SUPPLY_OK,
+    Low = KX_SUPPLY_LOW,
+    Empty = KX_SUPPLY_EMPTY,
+    AlmostFull = KX_SUPPLY_ALMOST_FULL,
+    Full = KX_SUPPLY_FULL,
+    Missing = KX_SUPPLY_MISSING,
+};
 
 // The level's no-share forms. A consumed supply's level is how much is left, a
 // receptacle's how full it is, both as a share of the capacity in percent.
 enum : int {
-    kSupplyUnrestricted = -1,  // the printer sets no limit ("other")
-    kSupplyUnknown = -2,
-    kSupplySomeLeft = -3,      // some supply (or room, for a receptacle) remains
-    kSupplyNoShare = -4,       // a level, but no capacity to take a share of
+    kSupplyUnrestricted = KX_LEVEL_UNRESTRICTED,  // the printer sets no limit ("other")
+    kSupplyUnknown = KX_LEVEL_UNKNOWN,
+    kSupplySomeLeft = KX_LEVEL_SOME_LEFT,  // some supply (or room, for a receptacle) remains
+    kSupplyNoShare = KX_LEVEL_NO_SHARE,    // a level, but no capacity to take a share of
 };
 
 enum : uint32_t { kSupplyNoColour = 0xFFFFFFFFu };
-enum { kMaxSupplies = 32 };
+enum { kMaxSupplies = KX_MAX_SUPPLIES };
 
 struct SupplyInfo {
     SupplyKind kind = SupplyKind::Other;
@@ -69,6 +78,9 @@ std::vector<SupplyInfo> ReadIppSupplies(const IppMessage& response);
 // prtMarkerSuppliesTable of one device joined with prtMarkerColorantTable, states from
 // the alert table. At most kMaxSupplies.
 std::vector<SupplyInfo> ReadMibSupplies(const CMibAnswers& answers, uint32_t device);
+
+// The records of class 103, in the list's order, every text NUL-terminated.
+std::vector<KxSupplyRecord> PackSupplies(const std::vector<SupplyInfo>& supplies);
 
 // The supplies most urgent first (empty, full or missing; then low or nearly full; then
 // the rest), keeping the printer's order within each.

@@ -3,6 +3,9 @@
 //                                   "result=N" and "answer=HEX" (empty without one)
 //   kxcall DLL PRINTER status       prints "result=N" and "reply=HEX" of one status
 //   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
+//   kxcall DLL PRINTER supplies     one status, then "result=N" of class 103 and a line
+//                                   "supply=kind,state,flags,level,index,RRGGBB,colorant,name"
+//                                   per record
 // The exit code is 0 whatever the library answered; 2 when the library cannot be used.
 #include <windows.h>
 
@@ -43,7 +46,9 @@ int main(int argc, char** argv) {
     auto receive = reinterpret_cast<PFN_KXReceive>(::GetProcAddress(dll, "KXReceive"));
     auto status = reinterpret_cast<PFN_KXGetStatus>(::GetProcAddress(dll, "KXGetStatus"));
     auto deviceId = reinterpret_cast<PFN_KXGetDeviceID>(::GetProcAddress(dll, "KXGetDeviceID"));
-    if (!init || !release || !open || !close || !send || !receive || !status || !deviceId || init() != 0) return 2;
+    auto envInfo = reinterpret_cast<PFN_KXGetEnvInfo>(::GetProcAddress(dll, "KXGetEnvInfo"));
+    if (!init || !release || !open || !close || !send || !receive || !status || !deviceId || !envInfo || init() != 0)
+        return 2;
     const std::string what = argv[3];
     if (what == "deviceid") {
         char id[1024] = "";
@@ -67,6 +72,20 @@ int main(int argc, char** argv) {
         const int r = send(h, packet.data(), static_cast<int>(packet.size()));
         const int n = r > 0 ? receive(h, buffer.data(), &size, 0) : 0;
         std::printf("result=%d\nanswer=%s\n", r, n > 0 ? Hex(buffer.data(), n).c_str() : "");
+    } else if (what == "supplies") {
+        const int polled = status(h, buffer.data(), &size);
+        std::printf("status=%d\n", polled);
+        KxSupplyRecord records[KX_MAX_SUPPLIES];
+        size = sizeof records;
+        int probe = 0;
+        const int small = envInfo(KX_ENV_SUPPLIES, argv[2], nullptr, &probe);
+        const int r = envInfo(KX_ENV_SUPPLIES, argv[2], records, &size);
+        std::printf("result=%d\nsize=%d\nprobe=%d,%d\n", r, size, small, probe);
+        for (int i = 0; i < r && i < KX_MAX_SUPPLIES; ++i) {
+            const KxSupplyRecord& s = records[i];
+            std::printf("supply=%u,%u,%u,%d,%u,%06X,%.19s,%.47s\n", s.kind, s.state, s.flags, s.level, s.index,
+                        static_cast<unsigned>(s.rgb), s.colorant, s.name);
+        }
     } else {
         const int r = status(h, buffer.data(), &size);
         std::printf("result=%d\nreply=%s\n", r, r > 0 ? Hex(buffer.data(), size).c_str() : "");
