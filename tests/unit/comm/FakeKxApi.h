@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kxapi/KxApiTypes.h"
+
 struct FakeKxState {
     int calls[14];  // in the binding's entry order
     int initResult;
@@ -12,6 +14,11 @@ struct FakeKxState {
     int lastDataSize;     // size given to the data call
     int channelCount;
     uint32_t channels[8][2];
+    // Class 103: the result and the size it reports; the records it writes (at most what
+    // the buffer holds).
+    int supplyResult;
+    int supplySize;
+    KxSupplyRecord supplies[2];
 };
 
 enum {
