@@ -14,7 +14,10 @@ enum : uint16_t {
     CODE_PAPER_LOW = 2004,
     CODE_OUTPUT_NEARLY_FULL = 2568,
     CODE_CONSUMABLES_LOW = 2571,
+    CODE_WASTE_ALMOST_FULL = 2580,
+    CODE_ATTENTION_WARNING = 2581,
     CODE_OFFLINE = 3001,
+    CODE_ATTENTION_ERROR = 3010,
     CODE_JAM = 4002,
     CODE_PAPER_EMPTY = 4008,
     CODE_OUTPUT_FULL = 4012,
@@ -22,7 +25,8 @@ enum : uint16_t {
     CODE_REAR_COVER = 4236,
     CODE_NO_TONER = 4237,
     CODE_TONER_EMPTY = 4241,
-    CODE_ATTENTION = 3,
+    CODE_WASTE_FULL = 4250,
+    CODE_DRUM_OVER = 4251,
 };
 
 // Condition bits of the consumables-low records: bit 0 the second consumable (drum),
@@ -35,11 +39,16 @@ enum Rank {
     RANK_COVER,
     RANK_MEDIA_EMPTY,
     RANK_SUPPLY_EMPTY,
-    RANK_STOPPED,
+    RANK_WASTE_FULL,
+    RANK_DRUM_OVER,
     RANK_OFFLINE,
     RANK_OUTPUT_FULL,
-    RANK_ATTENTION,
+    RANK_ATTENTION_ERROR,
+    // A stopped printer is paused unless it names a fault: that is why it stopped.
+    RANK_STOPPED,
+    RANK_ATTENTION_WARNING,
     RANK_SUPPLY_LOW,
+    RANK_WASTE_ALMOST_FULL,
     RANK_MEDIA_LOW,
     RANK_OUTPUT_ALMOST_FULL,
     RANK_PROCESSING,
@@ -53,50 +62,91 @@ struct Form {
     uint16_t bits;
 };
 const Form kNothing = {RANK_NOTHING, 0, 0};
+const Form kJam = {RANK_JAM, CODE_JAM, 0};
+const Form kTopCover = {RANK_COVER, CODE_TOP_COVER, 0};
+const Form kRearCover = {RANK_COVER, CODE_REAR_COVER, 0};
+const Form kPaperEmpty = {RANK_MEDIA_EMPTY, CODE_PAPER_EMPTY, 0};
+const Form kTonerEmpty = {RANK_SUPPLY_EMPTY, CODE_TONER_EMPTY, BIT_TONER};
+const Form kNoToner = {RANK_SUPPLY_EMPTY, CODE_NO_TONER, 0};
+const Form kWasteFull = {RANK_WASTE_FULL, CODE_WASTE_FULL, 0};
+const Form kDrumOver = {RANK_DRUM_OVER, CODE_DRUM_OVER, BIT_DRUM};
+const Form kPaused = {RANK_STOPPED, CODE_PAUSED, 0};
+const Form kOffline = {RANK_OFFLINE, CODE_OFFLINE, 0};
+const Form kOutputFull = {RANK_OUTPUT_FULL, CODE_OUTPUT_FULL, 0};
+const Form kAttentionError = {RANK_ATTENTION_ERROR, CODE_ATTENTION_ERROR, 0};
+const Form kAttentionWarning = {RANK_ATTENTION_WARNING, CODE_ATTENTION_WARNING, 0};
+const Form kTonerLow = {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER};
+const Form kDrumLow = {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_DRUM};
+const Form kWasteAlmostFull = {RANK_WASTE_ALMOST_FULL, CODE_WASTE_ALMOST_FULL, 0};
+const Form kPaperLow = {RANK_MEDIA_LOW, CODE_PAPER_LOW, 0};
+const Form kOutputAlmostFull = {RANK_OUTPUT_ALMOST_FULL, CODE_OUTPUT_NEARLY_FULL, 0};
 
-// Each known keyword with its error form (no suffix or "-error") and its warning form
-// ("-warning" or "-report"). A condition without a warning form gives nothing then.
+// How much a reason says: its suffix ("-error" or none, "-warning", "-report"), raised to
+// an error while the printer is stopped.
+enum Grade { GRADE_ERROR, GRADE_WARNING, GRADE_REPORT, GRADE_COUNT };
+
+// The keyword without its suffix names the condition. A fixed condition (something is
+// physically wrong or used up) gives its status whatever the grade; a graded one has a
+// form per grade. Keywords of one condition share its id, so that a printer's generic and
+// specific names of it give one entry. `named`: the detail text names the keyword.
 struct Row {
     const char* keyword;
-    Form error;
-    Form warning;
+    IppConditionId id;
+    Form forms[GRADE_COUNT];  // error, warning, report
+    bool named;
 };
 
+#define FIXED(f) {f, f, f}
 const Row kRows[] = {
-    {"media-jam", {RANK_JAM, CODE_JAM, 0}, kNothing},
-    {"input-media-tray-feed-error", {RANK_JAM, CODE_JAM, 0}, kNothing},
-    {"cover-open", {RANK_COVER, CODE_TOP_COVER, 0}, kNothing},
-    {"interlock-open", {RANK_COVER, CODE_TOP_COVER, 0}, kNothing},
-    {"door-open", {RANK_COVER, CODE_REAR_COVER, 0}, kNothing},
-    {"media-empty", {RANK_MEDIA_EMPTY, CODE_PAPER_EMPTY, 0}, {RANK_MEDIA_LOW, CODE_PAPER_LOW, 0}},
-    {"media-needed", {RANK_MEDIA_EMPTY, CODE_PAPER_EMPTY, 0}, {RANK_MEDIA_LOW, CODE_PAPER_LOW, 0}},
-    {"toner-empty", {RANK_SUPPLY_EMPTY, CODE_TONER_EMPTY, BIT_TONER}, {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER}},
-    {"marker-supply-empty", {RANK_SUPPLY_EMPTY, CODE_TONER_EMPTY, BIT_TONER},
-     {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER}},
-    {"marker-supply-missing", {RANK_SUPPLY_EMPTY, CODE_NO_TONER, 0}, kNothing},
-    {"toner-low", {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER}, {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER}},
-    {"marker-supply-low", {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER},
-     {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_TONER}},
-    {"opc-near-eol", {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_DRUM}, {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_DRUM}},
-    {"opc-life-over", {RANK_ATTENTION, CODE_ATTENTION, BIT_DRUM}, {RANK_SUPPLY_LOW, CODE_CONSUMABLES_LOW, BIT_DRUM}},
-    // No fault, whatever the suffix: the printer was told to stop, or is getting there.
-    {"paused", {RANK_STOPPED, CODE_PAUSED, 0}, {RANK_STOPPED, CODE_PAUSED, 0}},
-    {"moving-to-paused", {RANK_STOPPED, CODE_PAUSED, 0}, {RANK_STOPPED, CODE_PAUSED, 0}},
-    {"connecting-to-device", kNothing, kNothing},
-    {"offline", {RANK_OFFLINE, CODE_OFFLINE, 0}, kNothing},
-    {"shutdown", {RANK_OFFLINE, CODE_OFFLINE, 0}, kNothing},
-    {"output-area-full", {RANK_OUTPUT_FULL, CODE_OUTPUT_FULL, 0},
-     {RANK_OUTPUT_ALMOST_FULL, CODE_OUTPUT_NEARLY_FULL, 0}},
-    {"output-area-almost-full", {RANK_OUTPUT_ALMOST_FULL, CODE_OUTPUT_NEARLY_FULL, 0},
-     {RANK_OUTPUT_ALMOST_FULL, CODE_OUTPUT_NEARLY_FULL, 0}},
-    {"media-low", {RANK_MEDIA_LOW, CODE_PAPER_LOW, 0}, {RANK_MEDIA_LOW, CODE_PAPER_LOW, 0}},
-    // The tables have no waste toner status: a full box needs attention, a nearly full
-    // one has nothing to show.
-    {"marker-waste-full", {RANK_ATTENTION, CODE_ATTENTION, 0}, kNothing},
-    {"marker-waste-almost-full", kNothing, kNothing},
-    {"spool-area-full", {RANK_ATTENTION, CODE_ATTENTION, 0}, kNothing},
-    {"none", kNothing, kNothing},
+    {"media-jam", IPP_COND_JAM, FIXED(kJam), false},
+    {"input-media-tray-jam", IPP_COND_JAM, FIXED(kJam), false},
+    {"input-media-tray-feed-error", IPP_COND_JAM, FIXED(kJam), false},
+    {"cover-open", IPP_COND_COVER, FIXED(kTopCover), false},
+    {"interlock-open", IPP_COND_COVER, FIXED(kTopCover), false},
+    {"door-open", IPP_COND_DOOR, FIXED(kRearCover), false},
+    {"input-tray-missing", IPP_COND_TRAY_MISSING, FIXED(kAttentionError), true},
+    {"media-empty", IPP_COND_MEDIA_EMPTY, FIXED(kPaperEmpty), false},
+    {"media-needed", IPP_COND_MEDIA_EMPTY, FIXED(kPaperEmpty), false},
+    {"media-low", IPP_COND_MEDIA_LOW, FIXED(kPaperLow), false},
+    {"output-area-full", IPP_COND_OUTPUT_FULL, FIXED(kOutputFull), false},
+    {"output-area-almost-full", IPP_COND_OUTPUT_ALMOST_FULL, FIXED(kOutputAlmostFull), false},
+    {"output-tray-missing", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"toner-empty", IPP_COND_TONER_EMPTY, FIXED(kTonerEmpty), false},
+    {"marker-supply-empty", IPP_COND_TONER_EMPTY, FIXED(kTonerEmpty), false},
+    {"marker-supply-missing", IPP_COND_TONER_MISSING, FIXED(kNoToner), false},
+    {"marker-toner-cartridge-missing", IPP_COND_TONER_MISSING, FIXED(kNoToner), false},
+    {"toner-low", IPP_COND_TONER_LOW, FIXED(kTonerLow), false},
+    {"marker-supply-low", IPP_COND_TONER_LOW, FIXED(kTonerLow), false},
+    {"marker-waste-full", IPP_COND_WASTE_FULL, FIXED(kWasteFull), false},
+    {"marker-waste-toner-receptacle-full", IPP_COND_WASTE_FULL, FIXED(kWasteFull), false},
+    {"marker-waste-almost-full", IPP_COND_WASTE_ALMOST_FULL, FIXED(kWasteAlmostFull), false},
+    {"marker-waste-toner-receptacle-almost-full", IPP_COND_WASTE_ALMOST_FULL, FIXED(kWasteAlmostFull), false},
+    {"developer-empty", IPP_COND_DEVELOPER_EMPTY, FIXED(kAttentionError), true},
+    {"marker-developer-empty", IPP_COND_DEVELOPER_EMPTY, FIXED(kAttentionError), true},
+    {"developer-low", IPP_COND_DEVELOPER_LOW, FIXED(kAttentionWarning), true},
+    {"marker-developer-almost-empty", IPP_COND_DEVELOPER_LOW, FIXED(kAttentionWarning), true},
+    {"opc-near-eol", IPP_COND_DRUM_LOW, FIXED(kDrumLow), false},
+    {"opc-life-over", IPP_COND_DRUM_OVER, FIXED(kDrumOver), false},
+    {"fuser-over-temp", IPP_COND_FUSER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"fuser-under-temp", IPP_COND_FUSER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"offline", IPP_COND_OFFLINE, {kOffline, kOffline, kNothing}, false},
+    {"shutdown", IPP_COND_OFFLINE, {kOffline, kOffline, kNothing}, false},
+    // No fault, whatever the grade: the printer was told to stop, or is getting there.
+    {"paused", IPP_COND_PAUSED, FIXED(kPaused), false},
+    {"moving-to-paused", IPP_COND_PAUSED, FIXED(kPaused), false},
+    {"spool-area-full", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"timed-out", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"stopped-partly", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    {"other", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true},
+    // A printer on its way to the device: what it prints next is not known yet.
+    {"connecting-to-device", IPP_COND_NONE, FIXED(kNothing), false},
+    {"none", IPP_COND_NONE, FIXED(kNothing), false},
 };
+#undef FIXED
+
+// A keyword no row knows: the printer's own (with a domain prefix) or a standard one this
+// table leaves out. It keeps its grade and is named in the detail.
+const Row kUnknownRow = {"", IPP_COND_OTHER, {kAttentionError, kAttentionWarning, kNothing}, true};
 
 const Row* FindRow(const std::string& keyword) {
     for (const Row& r : kRows)
@@ -111,26 +161,48 @@ bool EndsWith(const std::string& s, const char* suffix, std::string& base) {
     return true;
 }
 
-// Whole keywords first, so that a name ending in "-error" is not taken for a severity.
-Form FormOf(const std::string& reason) {
-    if (const Row* r = FindRow(reason)) return r->error;
-    std::string base;
-    if (EndsWith(reason, "-error", base)) {
-        const Row* r = FindRow(base);
-        return r ? r->error : Form{RANK_ATTENTION, CODE_ATTENTION, 0};
-    }
-    if (EndsWith(reason, "-warning", base)) {
-        const Row* r = FindRow(base);
-        return r ? r->warning : Form{RANK_ATTENTION, CODE_ATTENTION, 0};
-    }
-    if (EndsWith(reason, "-report", base)) {
-        // Information: at most the warning form, and nothing for a condition not known.
-        const Row* r = FindRow(base);
-        return r ? r->warning : kNothing;
-    }
-    if (reason.empty()) return kNothing;
-    return {RANK_ATTENTION, CODE_ATTENTION, 0};
+// Whole keywords first, so that a name ending in "-error" is not taken for a grade.
+const Row* RowOf(const std::string& reason, Grade& grade) {
+    grade = GRADE_ERROR;
+    if (const Row* r = FindRow(reason)) return r;
+    std::string base = reason;
+    if (EndsWith(reason, "-error", base)) grade = GRADE_ERROR;
+    else if (EndsWith(reason, "-warning", base)) grade = GRADE_WARNING;
+    else if (EndsWith(reason, "-report", base)) grade = GRADE_REPORT;
+    if (const Row* r = FindRow(base)) return r;
+    return &kUnknownRow;
 }
+
+// printer-alert (PWG 5100.9) names its code as in the Printer MIB: the names and numbers
+// of the codes that are one of the reasons above.
+struct AlertName {
+    const char* name;
+    int code;
+    const char* reason;
+};
+const AlertName kAlertNames[] = {
+    {"coverOpen", 3, "cover-open"},
+    {"interlockOpen", 5, "interlock-open"},
+    {"jam", 8, "media-jam"},
+    {"doorOpen", 501, "door-open"},
+    {"inputMediaTrayMissing", 801, "input-tray-missing"},
+    {"inputMediaSupplyLow", 807, "media-low"},
+    {"inputMediaSupplyEmpty", 808, "media-empty"},
+    {"outputMediaTrayMissing", 901, "output-tray-missing"},
+    {"outputMediaTrayAlmostFull", 902, "output-area-almost-full"},
+    {"outputMediaTrayFull", 903, "output-area-full"},
+    {"markerFuserUnderTemperature", 1001, "fuser-under-temp"},
+    {"markerFuserOverTemperature", 1002, "fuser-over-temp"},
+    {"markerTonerEmpty", 1101, "toner-empty"},
+    {"markerTonerAlmostEmpty", 1104, "toner-low"},
+    {"markerWasteTonerReceptacleAlmostFull", 1107, "marker-waste-almost-full"},
+    {"markerWasteTonerReceptacleFull", 1109, "marker-waste-full"},
+    {"markerOpcLifeAlmostOver", 1111, "opc-near-eol"},
+    {"markerOpcLifeOver", 1112, "opc-life-over"},
+    {"markerDeveloperAlmostEmpty", 1113, "developer-low"},
+    {"markerDeveloperEmpty", 1114, "developer-empty"},
+    {"markerTonerCartridgeMissing", 1115, "marker-toner-cartridge-missing"},
+};
 
 // "key=value;key=value" of printer-supply and printer-input-tray.
 std::string Field(const std::string& text, const char* key) {
@@ -170,17 +242,24 @@ bool IsDrum(const IppSupply& s) {
     return t == "opc" || t == "photoconductor" || t == "drum";
 }
 
-// Percent of a supply or tray; -1 when the printer gives no number (-1, -2, -3: other,
-// unknown, some remaining).
-int Percent(int level, int max, bool unitIsPercent) {
+}  // namespace
+
+// Computed in 64 bits on purpose: the target's `long` is 32 bits, and capacities counted
+// in impressions or tenths of grams reach level*100 > 2^31 (50,000,000 of 100,000,000
+// read 7 % that way). Levels and capacities are at most 9 digits, so this is exact.
+int IppLevelPercent(int level, int max, bool unitIsPercent) {
     if (level < 0) return -1;
     if (max > 0) {
-        const long p = static_cast<long>(level) * 100 / max;
-        return p > 100 ? 100 : static_cast<int>(p);
+        if (level >= max) return 100;
+        return static_cast<int>(static_cast<int64_t>(level) * 100 / max);
     }
     if (unitIsPercent) return level > 100 ? 100 : level;
     return -1;
 }
+
+namespace {
+
+int Percent(int level, int max, bool unitIsPercent) { return IppLevelPercent(level, max, unitIsPercent); }
 
 // The black toner when there are several; the first of them otherwise.
 const IppSupply* Toner(const std::vector<IppSupply>& supplies) {
@@ -193,14 +272,25 @@ const IppSupply* Toner(const std::vector<IppSupply>& supplies) {
     return first;
 }
 
-// The tray the window shows: the first one whose level the printer knows.
+// The tray the window shows: the first one whose level the printer knows, else the first
+// one, whose level is then shown as what the printer says of it.
 const IppTray* ShownTray(const std::vector<IppTray>& trays, size_t& index) {
     for (size_t i = 0; i < trays.size(); ++i)
         if (trays[i].max > 0 && trays[i].level >= 0) {
             index = i;
             return &trays[i];
         }
-    return nullptr;
+    index = 0;
+    return trays.empty() ? nullptr : &trays[0];
+}
+
+// What a level without a number is (RFC 3805's forms, which printer-supply shares): -1
+// other, meaning no restriction; -2 unknown; -3 some remaining.
+uint8_t LevelState(int level, int max, bool unitIsPercent) {
+    if (IppLevelPercent(level, max, unitIsPercent) >= 0) return kKxStateKnown;
+    if (level == -3) return kKxStateSomeRemaining;
+    if (level == -1 || max == -1) return kKxStateUnrestricted;
+    return kKxStateUnknown;
 }
 
 bool IsLoopback(const std::string& host) {
@@ -214,6 +304,8 @@ IppPrinterFacts ReadPrinterFacts(const IppMessage& m) {
     IppPrinterFacts f;
     f.state = IppInteger(m.Find("printer-state"), 0, 0);
     f.reasons = IppTexts(m.Find("printer-state-reasons"));
+    f.alerts = IppTexts(m.Find("printer-alert"));
+    f.alertDescriptions = IppTexts(m.Find("printer-alert-description"));
     for (const std::string& s : IppTexts(m.Find("printer-supply"))) {
         IppSupply supply;
         supply.type = Field(s, "type");
@@ -284,42 +376,100 @@ const IppJobFacts* ProcessingJob(const std::vector<IppJobFacts>& jobs) {
     return nullptr;
 }
 
-IppCondition IppConditionOf(int state, const std::vector<std::string>& reasons, bool trayEmpty) {
-    Form best = state == IPP_PRINTER_STOPPED      ? Form{RANK_STOPPED, CODE_PAUSED, 0}
+std::vector<IppReasonEntry> IppReasonsOf(const IppPrinterFacts& p) {
+    std::vector<IppReasonEntry> out;
+    for (const std::string& r : p.reasons) out.push_back({r, std::string()});
+    for (size_t i = 0; i < p.alerts.size(); ++i) {
+        const std::string code = Field(p.alerts[i], "code");
+        const std::string severity = Field(p.alerts[i], "severity");
+        const std::string description = i < p.alertDescriptions.size() ? p.alertDescriptions[i] : std::string();
+        // An alert that only happened is no state; an empty one or "other" says nothing
+        // the reasons do not.
+        if (code.empty() || code == "other" || code == "1" || severity == "warningBinaryChangeEvent") continue;
+        const char* suffix = severity == "critical" ? "-error" : severity == "warning" ? "-warning" : "-report";
+        const char* reason = nullptr;
+        for (const AlertName& a : kAlertNames)
+            if (code == a.name || code == std::to_string(a.code)) reason = a.reason;
+        if (reason) out.push_back({std::string(reason) + suffix, std::string()});
+        else out.push_back({code + suffix, description.empty() ? code : description});
+    }
+    return out;
+}
+
+IppCondition IppConditionOf(int state, const std::vector<IppReasonEntry>& reasons, bool trayEmpty) {
+    Form best = state == IPP_PRINTER_STOPPED      ? kPaused
                 : state == IPP_PRINTER_PROCESSING ? Form{RANK_PROCESSING, CODE_PRINTING, 0}
                                                   : Form{RANK_IDLE, CODE_READY, 0};
-    if (trayEmpty && RANK_MEDIA_EMPTY < best.rank) best = {RANK_MEDIA_EMPTY, CODE_PAPER_EMPTY, 0};
-    uint16_t bits = 0;
-    for (const std::string& reason : reasons) {
-        const Form f = FormOf(reason);
-        bits = static_cast<uint16_t>(bits | f.bits);
+    IppCondition c{0, 0, {}, std::string()};
+    auto addEntry = [&c](IppConditionId id) {
+        for (IppConditionId e : c.entries)
+            if (e == id) return false;
+        c.entries.push_back(id);
+        return true;
+    };
+    if (trayEmpty) {
+        addEntry(IPP_COND_MEDIA_EMPTY);
+        if (kPaperEmpty.rank < best.rank) best = kPaperEmpty;
+    }
+    for (const IppReasonEntry& reason : reasons) {
+        if (reason.keyword.empty()) continue;
+        Grade grade;
+        const Row* row = RowOf(reason.keyword, grade);
+        // A stopped printer stopped for a reason: whatever it grades it as, it is the fault.
+        if (state == IPP_PRINTER_STOPPED && grade == GRADE_WARNING) grade = GRADE_ERROR;
+        const Form f = row->forms[grade];
+        if (f.rank == RANK_NOTHING) continue;
+        const bool fresh = addEntry(row->id) || row->id == IPP_COND_OTHER;
+        c.bits = static_cast<uint16_t>(c.bits | f.bits);
+        if (row->named && fresh) {
+            const std::string& name = reason.text.empty() ? reason.keyword : reason.text;
+            if (c.reason.find(name) == std::string::npos) c.reason += (c.reason.empty() ? "" : ", ") + name;
+        }
         if (f.rank < best.rank) best = f;
     }
-    return {best.code, bits};
+    c.code = best.code;
+    return c;
+}
+
+IppCondition IppConditionOf(int state, const std::vector<std::string>& reasons, bool trayEmpty) {
+    std::vector<IppReasonEntry> entries;
+    for (const std::string& r : reasons) entries.push_back({r, std::string()});
+    return IppConditionOf(state, entries, trayEmpty);
 }
 
 KxPrinterState MapPrinterState(const IppPrinterFacts& p, const IppJobFacts* job, const std::string& thisComputer) {
     KxPrinterState s;
     size_t trayIndex = 0;
     const IppTray* tray = ShownTray(p.trays, trayIndex);
-    const IppCondition c = IppConditionOf(p.state, p.reasons, tray && tray->level == 0);
+    const IppCondition c = IppConditionOf(p.state, IppReasonsOf(p), tray && tray->level == 0);
     s.status = c.code;
     s.condition = c.bits;
+    s.extended = true;
+    s.reason = c.reason;
+    // The activity byte is what tells a printing printer from an idle one, whatever
+    // condition the status names (a jam while printing is still a job under way).
+    s.activity = p.state == IPP_PRINTER_PROCESSING ? 1 : 0;
 
     if (const IppSupply* toner = Toner(p.supplies)) {
-        const int pct = Percent(toner->level, toner->max, Normal(toner->unit) == "percent");
+        const bool percent = Normal(toner->unit) == "percent";
+        const int pct = Percent(toner->level, toner->max, percent);
         s.toner = pct < 0 ? static_cast<uint8_t>(kKxLevelUnknown) : static_cast<uint8_t>(pct);
+        s.tonerState = LevelState(toner->level, toner->max, percent);
     }
     for (const IppSupply& d : p.supplies) {
         if (!IsDrum(d)) continue;
-        const int pct = Percent(d.level, d.max, Normal(d.unit) == "percent");
+        const bool percent = Normal(d.unit) == "percent";
+        const int pct = Percent(d.level, d.max, percent);
         if (pct >= 0) s.second = static_cast<uint8_t>(pct);
+        s.secondState = LevelState(d.level, d.max, percent);
         break;
     }
 
     if (tray) {
         s.tray = static_cast<uint8_t>(trayIndex + 1 < 0xFE ? trayIndex + 1 : 0xFE);
-        s.paperLevel = static_cast<uint8_t>(Percent(tray->level, tray->max, false));
+        const int pct = Percent(tray->level, tray->max, false);
+        s.paperLevel = static_cast<uint8_t>(pct < 0 ? 0 : pct);
+        s.paperState = LevelState(tray->level, tray->max, false);
         std::string media;
         for (const auto& col : p.mediaColReady)
             if (col.first == tray->name && !col.second.empty()) media = col.second;

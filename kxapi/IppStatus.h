@@ -28,6 +28,8 @@ struct IppTray {
 struct IppPrinterFacts {
     int state = 0;  // printer-state; 0 when the printer did not say
     std::vector<std::string> reasons;
+    std::vector<std::string> alerts;             // printer-alert: "code=...;severity=...;..."
+    std::vector<std::string> alertDescriptions;  // printer-alert-description, in step
     std::vector<IppSupply> supplies;
     std::vector<IppTray> trays;
     std::vector<std::string> mediaReady;
@@ -49,17 +51,63 @@ std::vector<IppJobFacts> ReadJobs(const IppMessage& response);
 // The processing job of a Get-Jobs answer, or null.
 const IppJobFacts* ProcessingJob(const std::vector<IppJobFacts>& jobs);
 
-// The status code and condition bits of a state and its reasons, with the fallback to
-// the tray level for printers that say "none" while a tray is empty.
+// What a printer can name as wrong, one id per condition: the generic and the specific
+// keyword of one condition (marker-supply-low, toner-low) are one entry.
+enum IppConditionId {
+    IPP_COND_NONE,
+    IPP_COND_JAM,
+    IPP_COND_COVER,
+    IPP_COND_DOOR,
+    IPP_COND_TRAY_MISSING,
+    IPP_COND_MEDIA_EMPTY,
+    IPP_COND_MEDIA_LOW,
+    IPP_COND_OUTPUT_FULL,
+    IPP_COND_OUTPUT_ALMOST_FULL,
+    IPP_COND_TONER_EMPTY,
+    IPP_COND_TONER_MISSING,
+    IPP_COND_TONER_LOW,
+    IPP_COND_WASTE_FULL,
+    IPP_COND_WASTE_ALMOST_FULL,
+    IPP_COND_DEVELOPER_EMPTY,
+    IPP_COND_DEVELOPER_LOW,
+    IPP_COND_DRUM_LOW,
+    IPP_COND_DRUM_OVER,
+    IPP_COND_FUSER,
+    IPP_COND_OFFLINE,
+    IPP_COND_PAUSED,
+    IPP_COND_OTHER,  // a graded condition without words of its own; each one is named
+};
+
+// One reason as a keyword with its suffix, and the printer's own words for it where an
+// alert gave some (else the keyword is what the detail names).
+struct IppReasonEntry {
+    std::string keyword;
+    std::string text;
+};
+// printer-state-reasons, then the alerts of printer-alert as the reasons they stand for.
+std::vector<IppReasonEntry> IppReasonsOf(const IppPrinterFacts& printer);
+
+// The status code and condition bits of a state and its reasons: the keyword without its
+// suffix decides the condition, the suffix and the state grade it; the tray level stands
+// in for printers that say "none" while a tray is empty. `reason`: the keywords the
+// detail names (a vendor's own, or one without words in the status tables).
 struct IppCondition {
     uint16_t code;
     uint16_t bits;
+    std::vector<IppConditionId> entries;
+    std::string reason;
 };
+IppCondition IppConditionOf(int state, const std::vector<IppReasonEntry>& reasons, bool trayEmpty);
 IppCondition IppConditionOf(int state, const std::vector<std::string>& reasons, bool trayEmpty);
 
 // The whole reply state. A job host on a loopback address is this computer.
 KxPrinterState MapPrinterState(const IppPrinterFacts& printer, const IppJobFacts* job,
                                const std::string& thisComputer);
+
+// Percent of a supply's or tray's level of that capacity, never above 100; -1 when the
+// printer gives no number (-1, -2, -3: other, unknown, some remaining; no capacity and no
+// percent unit).
+int IppLevelPercent(int level, int max, bool unitIsPercent);
 
 // printer-device-id when it names a model, else one made from printer-make-and-model.
 std::string IppDeviceId(const IppPrinterFacts& printer);

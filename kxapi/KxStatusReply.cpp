@@ -1,5 +1,6 @@
 #include "kxapi/KxStatusReply.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,5 +63,13 @@ std::vector<uint8_t> BuildStatusReply(const KxPrinterState& s) {
     PutReplyField(r, KXF_PAPER_LEVEL, s.paperLevel);
     PutReplyField(r, KXF_TRAY, s.tray);
     PutReplyHost(r, s.jobHost);
+    if (s.extended) {
+        std::memcpy(&r[kKxExtOffset], kKxExtMark, kKxExtMarkSize);
+        r[kKxExtTonerState] = s.tonerState;
+        r[kKxExtSecondState] = s.secondState;
+        r[kKxExtPaperState] = s.paperState;
+        const size_t n = std::min<size_t>(s.reason.size(), kKxExtReasonSize);
+        if (n) std::memcpy(&r[kKxExtReasonOffset], s.reason.data(), n);
+    }
     return r;
 }

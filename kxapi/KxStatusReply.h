@@ -35,6 +35,28 @@ enum {
     kKxNoTray = 0,
 };
 
+// The library's own part of a reply it builds for a printer that speaks another protocol:
+// what the native layout has no place for. It lies in bytes the status decoder does not
+// read, behind a mark, so a native printer's reply never carries it by chance of one byte.
+enum {
+    kKxExtOffset = 168,
+    kKxExtMarkSize = 4,
+    kKxExtTonerState = kKxExtOffset + 4,
+    kKxExtSecondState = kKxExtOffset + 5,
+    kKxExtPaperState = kKxExtOffset + 6,
+    kKxExtReasonOffset = kKxExtOffset + 8,
+    kKxExtReasonSize = 64,
+};
+inline const uint8_t kKxExtMark[kKxExtMarkSize] = {'K', 'X', 'S', 1};
+// Level states of the extension; a level byte with a number is kKxStateKnown.
+enum : uint8_t {
+    kKxStateKnown = 0,
+    kKxStateUnknown = 1,
+    kKxStateSomeRemaining = 2,
+    kKxStateUnrestricted = 3,
+    kKxStateNone = 4,
+};
+
 // Largest value a field holds (0xFF or 0xFFFF).
 long KxReplyFieldMax(KxReplyField field);
 // Writes a value into a reply of at least kKxReplySize bytes.
@@ -60,6 +82,17 @@ struct KxPrinterState {
     uint8_t paperLevel = 0;      // 0..100
     uint8_t tray = kKxNoTray;    // tray code, 0 none
     std::string jobHost;
+
+    // The extension: written only when `extended` is set (the links of other protocols;
+    // the simulated native printer leaves it out). A level state other than known goes
+    // with a level byte that holds no number.
+    bool extended = false;
+    uint8_t tonerState = kKxStateNone;
+    uint8_t secondState = kKxStateNone;
+    uint8_t paperState = kKxStateNone;
+    // What the printer named that the status tables have no words for (a vendor's
+    // keyword, an alert's own description), cut at 64 bytes; shown in the detail text.
+    std::string reason;
 };
 
 std::vector<uint8_t> BuildStatusReply(const KxPrinterState& state);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,8 +103,14 @@ enum : uint16_t {
     kStatusNoToner = 4237,
     kStatusNoDrum = 4238,
     kStatusTonerEmpty = 4241,
+    kStatusWasteFull = 4250,
+    kStatusDrumOver = 4251,
+    kStatusWasteAlmostFull = 2580,
     kStatusService = 6000,
-    kStatusAttention = 2,  // "Check the printer": the panel shows something to look at
+    // The printer says something is wrong that the tables have no words for: as an
+    // error, or as a warning, so that every face grades it alike.
+    kStatusAttention = 3010,
+    kStatusAttentionWarning = 2581,
 };
 
 // Consumables-low bits as the status window shows them: bit 0 the second consumable
@@ -125,6 +132,8 @@ const ConditionRow kConditions[kCondCount] = {
     {kCondTonerEmpty, kStatusTonerEmpty, 0},
     {kCondTonerMissing, kStatusNoToner, 0},
     {kCondDrumMissing, kStatusNoDrum, 0},
+    {kCondWasteFull, kStatusWasteFull, 0},
+    {kCondDrumOver, kStatusDrumOver, kBitDrumLow},
     {kCondService, kStatusService, 0},
     {kCondOutputFull, kStatusOutputFull, 0},
     {kCondMemoryFull, kStatusMemoryFull, 0},
@@ -133,8 +142,10 @@ const ConditionRow kConditions[kCondCount] = {
     {kCondOffline, kStatusOffline, 0},
     {kCondAttention, kStatusAttention, 0},
     {kCondOutputNearFull, kStatusOutputNearFull, 0},
+    {kCondAttentionWarning, kStatusAttentionWarning, 0},
     {kCondTonerLow, kStatusConsumablesLow, kBitTonerLow},
     {kCondDrumLow, kStatusConsumablesLow, kBitDrumLow},
+    {kCondWasteAlmostFull, kStatusWasteAlmostFull, 0},
     {kCondPaperLow, kStatusPaperLow, 0},
 };
 
@@ -179,7 +190,10 @@ int AlertCondition(int64_t code, int64_t group) {
     case 15: return group == kGroupOutput ? kCondOutputFull : kCondAttention;
     case 22: return kCondOffline;
     case 30: case 32: case 33: case 35: case 36: case 37: case 38:
-    case 1001: case 1002: case 1003: case 1004: return kCondService;
+    case 1003: case 1004: return kCondService;
+    case 1001: return kCondAttentionWarning;  // fuser under temperature: it may be warming up
+    case 1002: case 1114: return kCondAttention;  // fuser over temperature, developer empty
+    case 1113: return kCondAttentionWarning;  // developer almost empty
     case 34: return kCondMemoryFull;
     case 807: return kCondPaperLow;
     case 801: case 901: case 1301: return kCondAttention;  // a tray is missing
@@ -190,20 +204,35 @@ int AlertCondition(int64_t code, int64_t group) {
     case 903: case 1303: return kCondOutputFull;
     case 1101: return kCondTonerEmpty;
     case 1104: return kCondTonerLow;
-    case 1109: return kCondAttention;  // waste toner box full
+    case 1107: return kCondWasteAlmostFull;
+    case 1109: return kCondWasteFull;
     case 1111: return kCondDrumLow;
-    case 1112: return kCondDrumMissing;  // drum unit at its end: it must be replaced
+    case 1112: return kCondDrumOver;
     case 1115: return kCondTonerMissing;
     case 1304: return kCondDuplex;
     // States and events that are no fault.
     case 4: case 6: case 7: case 19: case 20: case 21: case 23: case 24: case 25: case 26: case 27: case 28:
     case 502: case 503: case 504: case 505: case 506: case 507:
     case 802: case 803: case 804: case 805: case 806:
-    case 1005: case 1107:
+    case 1005:
     case 1501: case 1502: case 1503: case 1504: case 1505: case 1506: case 1509:
     case 1801:
         return -1;
     default: return kCondCount;
+    }
+}
+
+// The alert's name in RFC 3805 for the detail text, where the status has no words for it.
+std::string AlertName(int64_t code) {
+    switch (code) {
+    case 801: return "inputMediaTrayMissing";
+    case 901: return "outputMediaTrayMissing";
+    case 1001: return "markerFuserUnderTemperature";
+    case 1002: return "markerFuserOverTemperature";
+    case 1113: return "markerDeveloperAlmostEmpty";
+    case 1114: return "markerDeveloperEmpty";
+    case 1301: return "mediaPathMediaTrayMissing";
+    default: return "alert " + std::to_string(code);
     }
 }
 
@@ -246,13 +275,31 @@ COid Cell(const COid& entry, uint32_t column, uint32_t device, uint32_t row) {
     return o;
 }
 
-// Percent of a level; -1 when there is none to show: a level of -1, -2 or -3 (other,
-// unknown, some remaining) or a capacity that is not a positive number. A printer that
-// counts what it used may report more than its capacity: never above 100.
-int Percent(bool haveLevel, int64_t level, bool haveMax, int64_t max) {
+}  // namespace
+
+// level*100 overflows int64 above 2^63/100 (an 8-byte INTEGER reaches 2^63): the share
+// is summed a hundred times as a remainder below the capacity instead, exactly and
+// without a product.
+int MibLevelPercent(bool haveLevel, int64_t level, bool haveMax, int64_t max) {
     if (!haveLevel || !haveMax || level < 0 || max <= 0) return -1;
-    const int64_t p = level >= max ? 100 : (level * 100) / max;
-    return static_cast<int>(p);
+    if (level >= max) return 100;
+    const uint64_t l = static_cast<uint64_t>(level), m = static_cast<uint64_t>(max);
+    uint64_t rest = 0;  // below m, so rest + l stays below 2^64
+    int percent = 0;
+    for (int i = 0; i < 100; ++i) {
+        rest += l;
+        if (rest >= m) {
+            rest -= m;
+            ++percent;
+        }
+    }
+    return percent;
+}
+
+namespace {
+
+int Percent(bool haveLevel, int64_t level, bool haveMax, int64_t max) {
+    return MibLevelPercent(haveLevel, level, haveMax, max);
 }
 
 enum { kClassReceptacle = 4 };
@@ -266,9 +313,19 @@ bool ContainsBlack(const SnmpValue* v) {
     return s.find("black") != std::string::npos;
 }
 
+// What a level without a number is: -1 other, meaning no restriction; -2 unknown; -3
+// some remaining; a capacity of -1 has no restriction either.
+uint8_t LevelState(bool haveLevel, int64_t level, bool haveMax, int64_t max) {
+    if (MibLevelPercent(haveLevel, level, haveMax, max) >= 0) return kKxStateKnown;
+    if (haveLevel && level == -3) return kKxStateSomeRemaining;
+    if ((haveLevel && level == -1) || (haveMax && max == -1)) return kKxStateUnrestricted;
+    return kKxStateUnknown;
+}
+
 struct Supply {
     bool found = false;
     int percent = -1;
+    uint8_t state = kKxStateNone;
 };
 
 // The toner (black when there are several) and the drum unit among the supplies that
@@ -288,11 +345,13 @@ void ReadSupplies(const CMibAnswers& a, uint32_t device, Supply& toner, Supply& 
             if (!toner.found || (black && !tonerIsBlack)) {
                 toner.found = true;
                 toner.percent = percent;
+                toner.state = LevelState(haveLevel, level, haveMax, max);
                 tonerIsBlack = black;
             }
         } else if (type == kTypeOpc && !drum.found) {
             drum.found = true;
             drum.percent = percent;
+            drum.state = LevelState(haveLevel, level, haveMax, max);
         }
     }
 }
@@ -300,6 +359,7 @@ void ReadSupplies(const CMibAnswers& a, uint32_t device, Supply& toner, Supply& 
 struct Input {
     bool found = false;
     int percent = -1;
+    uint8_t state = kKxStateNone;
     bool empty = false;
     uint8_t size = 0;
 };
@@ -327,6 +387,7 @@ Input ReadInput(const CMibAnswers& a, uint32_t device) {
     const bool haveLevel = Number(a, Cell(e, mib::kInputLevel, device, chosen), level);
     const bool haveMax = Number(a, Cell(e, mib::kInputMax, device, chosen), max);
     in.percent = Percent(haveLevel, level, haveMax, max);
+    in.state = LevelState(haveLevel, level, haveMax, max);
     // A tray that holds paper (capacity above 0) and reports none left is empty.
     in.empty = haveLevel && haveMax && level == 0 && max > 0;
     const SnmpValue* name = Text(a, Cell(e, mib::kInputMediaName, device, chosen));
@@ -479,12 +540,22 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
         if (code == kAlertWarmingUp) warming = true;
         if (Number(a, Cell(e, mib::kAlertSeverity, device, row), severity) && severity == kSeverityEvent) continue;
         if (!Number(a, Cell(e, mib::kAlertGroup, device, row), group)) group = 0;
-        const int c = AlertCondition(code, group);
-        add(c == kCondCount ? kCondAttention : c);
+        int c = AlertCondition(code, group);
+        // An alert the table does not know is graded by its own severity: critical(3) is
+        // a fault, anything else a warning.
+        if (c == kCondCount) c = severity == 3 ? kCondAttention : kCondAttentionWarning;
+        if (c == kCondAttention || c == kCondAttentionWarning) {
+            const std::string name = AlertName(code);
+            if (s.reason.find(name) == std::string::npos) s.reason += (s.reason.empty() ? "" : ", ") + name;
+        }
+        add(c);
     }
 
+    s.extended = true;
     Supply toner, drum;
     ReadSupplies(a, device, toner, drum);
+    s.tonerState = toner.state;
+    s.secondState = drum.state;
     if (!toner.found) s.toner = kKxLevelNone;
     else s.toner = toner.percent < 0 ? static_cast<uint8_t>(kKxLevelUnknown) : static_cast<uint8_t>(toner.percent);
     // The second consumable has no "unknown" form: without a number it is not shown.
@@ -497,6 +568,7 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
         // The reply's paper level has no unknown form; a level the printer cannot tell
         // is sent as 0xFF, its no-value byte, rather than a number it did not give.
         s.paperLevel = in.percent >= 0 ? static_cast<uint8_t>(in.percent) : 0xFF;
+        s.paperState = in.state;
         if (in.empty) add(kCondPaperEmpty);
     } else {
         s.tray = kKxNoTray;
@@ -510,7 +582,7 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
     const bool faultConditions = (conditions & ((1u << kCondOutputNearFull) - 1)) != 0;
     const bool warnConditions = conditions != 0;
     if (haveDevice && deviceStatus == 5 && !faultConditions) add(kCondAttention);
-    if (haveDevice && deviceStatus == 3 && !warnConditions) add(kCondAttention);
+    if (haveDevice && deviceStatus == 3 && !warnConditions) add(kCondAttentionWarning);
 
     for (const ConditionRow& row : kConditions)
         if (conditions & (1u << row.condition)) s.condition |= row.bits;
@@ -521,6 +593,8 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
             break;
         }
     }
+    // The activity byte tells a printing printer from an idle one, whatever the status.
+    s.activity = havePrinter && printerStatus == 4 ? 1 : 0;
     if (s.status == kStatusReady && havePrinter) {
         if (printerStatus == 4) s.status = kStatusPrinting;
         else if (printerStatus == 5) s.status = kStatusWarmingUp;

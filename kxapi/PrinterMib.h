@@ -80,16 +80,20 @@ enum MibCondition {
     kCondTonerEmpty,
     kCondTonerMissing,
     kCondDrumMissing,
+    kCondWasteFull,
+    kCondDrumOver,
     kCondService,
     kCondOutputFull,
     kCondMemoryFull,
     kCondDuplex,
     kCondSizeMismatch,
     kCondOffline,
-    kCondAttention,  // a fault the table has no code for, or an alert it does not know
-    kCondOutputNearFull,
+    kCondAttention,  // a fault the table has no code for, or a critical alert it does not know
+    kCondOutputNearFull,  // the first condition that is a warning, not a fault
+    kCondAttentionWarning,  // a warning the table has no code for
     kCondTonerLow,
     kCondDrumLow,
+    kCondWasteAlmostFull,
     kCondPaperLow,
     kCondCount
 };
@@ -106,6 +110,12 @@ uint32_t MibPrinterDevice(const CMibAnswers& answers);
 // model the rest. The text is cut at its first NUL and at 64 bytes, and anything but
 // printable ASCII (and the separators ; and :) becomes a blank; empty without a value.
 std::string MibDeviceId(const CMibAnswers& answers, uint32_t device);
+
+// Percent of a supply's or input's level; -1 when there is none to show: no level, a level
+// of -1, -2 or -3 (other, unknown, some remaining) or a capacity that is not a positive
+// number. A printer that counts what it used may report more than its capacity: never
+// above 100. Any 64-bit level and capacity.
+int MibLevelPercent(bool haveLevel, int64_t level, bool haveMax, int64_t max);
 
 struct MibPoll {
     KxPrinterState state;

@@ -193,6 +193,16 @@
 #define IDS_ACC_ICON_PAPER          1909
 #define IDS_ACC_ICON_ATTENTION      1910
 
+/* Levels without a number, shown in the bar's place; the printer's own words for a
+   condition, one line after the detail text; the status icon's tooltip line for
+   consumables running low; the tray's name as the status window shows it. */
+#define IDS_LEVEL_UNKNOWN           1911
+#define IDS_LEVEL_SOME_LEFT         1912
+#define IDS_LEVEL_UNRESTRICTED      1913
+#define IDS_REASON_LINE             1914 /* "%s" the printer's words */
+#define IDS_TRAY_RUNNING_LOW        1915 /* "%s" the consumables, as in the detail list */
+#define IDS_TRAY_NAME               1916
+
 /* The status icon program's menu. */
 #define IDS_TRAY_MENU_SHOW          1950
 #define IDS_TRAY_MENU_PREFS         1951
@@ -242,6 +252,16 @@
 #define IDS_MSG_LAST                3055
 #define IDS_DETAIL_FIRST            3060
 #define IDS_DETAIL_LAST             3095
+/* Statuses added for printers of other protocols, and the causes of a connection
+ * failure: messages 3100 to 3108, their detail texts 3110 to 3118. */
+#define IDS_MSG_MORE_FIRST          3100
+#define IDS_MSG_MORE_LAST           3108
+#define IDS_DETAIL_MORE_FIRST       3110
+#define IDS_DETAIL_MORE_LAST        3118
+#define IDS_MSG_NOT_FOUND           3105
+#define IDS_MSG_NO_AGENT_ANSWER     3106
+#define IDS_MSG_RESOLVE             3107
+#define IDS_MSG_REFUSED             3108
 
 /* ------------------------------------------------------------------ */
 /* Bitmaps                                                              */

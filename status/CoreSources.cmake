@@ -9,4 +9,5 @@ set(PWT_STATUS_CORE_SOURCES
   StatusObject.cpp
   StatusTextsCore.cpp
   StatusFields.cpp
-  StatusChannels.cpp)
+  StatusChannels.cpp
+  DecodedStatusOf.cpp)

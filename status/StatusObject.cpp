@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kxapi/KxStatusReply.h"
 #include "status/NotifyItems.h"
 #include "status/StatusEnvironment.h"
 
@@ -18,6 +19,23 @@ CStatusObject::CStatusObject(const StatusDataBlock* block, const StatusRecordBlo
         m_block = *block;
     else
         std::memset(&m_block, 0, sizeof m_block);
+}
+
+StatusReplyExtension ReadReplyExtension(const uint8_t* reply, size_t size) {
+    StatusReplyExtension e;
+    if (!reply || size < static_cast<size_t>(kKxExtReasonOffset + kKxExtReasonSize)) return e;
+    if (std::memcmp(reply + kKxExtOffset, kKxExtMark, kKxExtMarkSize) != 0) return e;
+    auto state = [](uint8_t b) { return b <= kKxStateNone ? b : static_cast<uint8_t>(kKxStateUnknown); };
+    e.present = true;
+    e.tonerState = state(reply[kKxExtTonerState]);
+    e.secondState = state(reply[kKxExtSecondState]);
+    e.paperState = state(reply[kKxExtPaperState]);
+    const char* text = reinterpret_cast<const char*>(reply + kKxExtReasonOffset);
+    size_t n = 0;
+    while (n < kKxExtReasonSize && text[n]) ++n;
+    // Printable ASCII only: the words come from the printer.
+    for (size_t i = 0; i < n; ++i) e.reason += (text[i] >= 0x20 && text[i] < 0x7F) ? text[i] : '?';
+    return e;
 }
 
 int CStatusObject::ChoiceOf(int code) const {
@@ -144,6 +162,7 @@ int CStatusObject::MergeFrom(const CStatusObject* other) {
     if (!other->m_hasData) {
         m_hasData = 0;
         std::memset(&m_block, 0, sizeof m_block);
+        m_extension = StatusReplyExtension();
         return 1;
     }
     const StatusDataBlock& from = other->m_block;
@@ -154,6 +173,7 @@ int CStatusObject::MergeFrom(const CStatusObject* other) {
     m_block.activity = from.activity;
     m_block.detailCode = from.detailCode;
     std::memcpy(m_block.supply, from.supply, 31 - 18 + 1);
+    m_extension = other->m_extension;
     return 1;
 }
 

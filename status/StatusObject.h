@@ -34,6 +34,19 @@ struct StatusPictureInfo {
     int32_t partIds[STATUS_MAX_RECORDS];
 };
 
+// What the communication library adds to a reply it builds for a printer of another
+// protocol, where the native layout has no place: level states and the printer's own
+// words for a condition. Absent in a native printer's reply.
+struct StatusReplyExtension {
+    bool present = false;
+    uint8_t tonerState = 0;   // kKxState* of kxapi/KxStatusReply.h
+    uint8_t secondState = 0;
+    uint8_t paperState = 0;
+    std::string reason;       // shown in the detail text, empty none
+};
+// The extension of a reply; absent unless the reply carries the library's mark.
+StatusReplyExtension ReadReplyExtension(const uint8_t* reply, size_t size);
+
 enum { PRINTING_NO_DATA = 0, PRINTING_IDLE = 1, PRINTING_ACTIVE = 2, PRINTING_HELD = 3 };
 enum { STATUS_SEVERITY_NONE = 0, STATUS_SEVERITY_ERROR = 1, STATUS_SEVERITY_WARNING = 2 };
 
@@ -87,6 +100,13 @@ public:
     int GetDetailText(HINSTANCE__* module, char* buffer, int capacity) const;
     void GetProtocolErrorText(CText& out) const;
 
+    const StatusReplyExtension& Extension() const { return m_extension; }
+    void SetExtension(const StatusReplyExtension& e) { m_extension = e; }
+    // The library's failure code stored with a failure status (0 none): the texts of a
+    // connection failure tell its cause by it.
+    int LibraryCode() const { return m_libraryCode; }
+    void SetLibraryCode(int code) { m_libraryCode = code; }
+
     // The switch to another status number (CStatusInfo::ChangeStatusInfo).
     void ReplaceRecord(const CStatusObject& from);
     StatusDataBlock& MutableBlock() { return m_block; }
@@ -99,4 +119,6 @@ private:
     StatusRecordBlock m_record;
     std::vector<StatusRecordExtra> m_extras;
     std::vector<StatusItemNode> m_items;
+    StatusReplyExtension m_extension;
+    int m_libraryCode = 0;
 };

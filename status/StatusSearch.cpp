@@ -165,7 +165,9 @@ CStatusObject* CStatusInfo::CreateStatusObject(uint32_t channel, const uint8_t* 
             if (const NotifyItemRow* row = FindNotifyItem(e.item))
                 items.push_back({row->text, row->code, row->itemClass, row->defaultChoice});
         if (items.empty()) items.push_back({0, first.item, 0, 0});
-        return new CStatusObject(hasBlock ? &block : nullptr, record, std::move(extras), std::move(items));
+        CStatusObject* object = new CStatusObject(hasBlock ? &block : nullptr, record, std::move(extras), std::move(items));
+        if (hasBlock) object->SetExtension(ReadReplyExtension(reply, size));
+        return object;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "resources/pwtres.h"
+#include "status/DecodedStatusOf.h"
+
 namespace {
 
 const DetailTextRow kDetailRows[] = {
@@ -46,7 +49,22 @@ std::string DigitTextWith(const StringLoader& load, int number, int digits) {
     return out;
 }
 
+namespace {
+
+// A connection failure whose cause the library told has texts of its own; 0 otherwise.
+unsigned CauseMessageId(const CStatusObject& status) {
+    const int n = status.StatusNumber();
+    if (n != STATUS_NO_CONNECTION && n != STATUS_UNREADABLE) return 0;
+    return ConnectionFailureMessageId(ConnectionFailureOf(status.LibraryCode()));
+}
+
+}  // namespace
+
 std::string ComposeMessage(const CStatusObject& status, const StringLoader& load) {
+    if (const unsigned cause = CauseMessageId(status)) {
+        const std::string text = load(cause);
+        if (!text.empty()) return text;
+    }
     std::string message = load(static_cast<unsigned>(status.Record().message));
     if (message.empty()) return message;
     const int code = status.Block().statusCode;
@@ -88,8 +106,19 @@ std::string BuildDetailList(const CStatusObject& status, const std::string& deta
 }
 
 std::string ComposeDetailText(const CStatusObject& status, const StringLoader& load) {
+    if (const unsigned cause = CauseMessageId(status)) {
+        const std::string text = load(cause + (IDS_DETAIL_MORE_FIRST - IDS_MSG_MORE_FIRST));
+        if (!text.empty()) return text;
+    }
     const std::string detail = load(static_cast<unsigned>(status.Record().detail));
     if (detail.empty()) return detail;
     const std::string list = BuildDetailList(status, detail, load);
-    return list.empty() ? detail : ReplaceFirstFormat(detail, list);
+    std::string text = list.empty() ? detail : ReplaceFirstFormat(detail, list);
+    // The printer's own words for what the tables have no words for, on a line of their own.
+    const std::string& reason = status.Extension().reason;
+    if (!reason.empty()) {
+        const std::string line = load(IDS_REASON_LINE);
+        if (!line.empty()) text += "\r\n" + ReplaceFirstFormat(line, reason);
+    }
+    return text;
 }

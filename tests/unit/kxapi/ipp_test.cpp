@@ -138,52 +138,114 @@ TEST(IppCodec, RequestsCarryCharsetLanguageAndTheirAttributes) {
     EXPECT_EQ(IppTexts(m.Find("requested-attributes")), (std::vector<std::string>{"job-id", "job-state"}));
 }
 
-// One row per decision of the precedence table and the suffix rules.
-TEST(IppStatus, PrecedenceAndSeverity) {
+// The condition table: every keyword with each suffix, in each printer state. The
+// keyword without its suffix decides; a fixed condition gives its status whatever the
+// suffix, a graded one takes the form of its grade (a stopped printer makes a warning an
+// error). 0 is no condition: the state's own status.
+TEST(IppStatus, ConditionTableBySuffixAndState) {
+    struct Row {
+        const char* keyword;
+        uint16_t error, warning, report;  // 0: nothing
+        uint16_t bits;
+    };
+    const Row rows[] = {
+        {"media-jam", 4002, 4002, 4002, 0},
+        {"input-media-tray-jam", 4002, 4002, 4002, 0},
+        {"cover-open", 4235, 4235, 4235, 0},
+        {"interlock-open", 4235, 4235, 4235, 0},
+        {"door-open", 4236, 4236, 4236, 0},
+        {"input-tray-missing", 3010, 3010, 3010, 0},
+        {"media-empty", 4008, 4008, 4008, 0},
+        {"media-needed", 4008, 4008, 4008, 0},
+        {"media-low", 2004, 2004, 2004, 0},
+        {"output-area-full", 4012, 4012, 4012, 0},
+        {"output-area-almost-full", 2568, 2568, 2568, 0},
+        {"output-tray-missing", 3010, 2581, 0, 0},
+        {"toner-empty", 4241, 4241, 4241, 0x40},
+        {"marker-supply-empty", 4241, 4241, 4241, 0x40},
+        {"marker-supply-missing", 4237, 4237, 4237, 0},
+        {"toner-low", 2571, 2571, 2571, 0x40},
+        {"marker-supply-low", 2571, 2571, 2571, 0x40},
+        {"marker-waste-full", 4250, 4250, 4250, 0},
+        {"marker-waste-toner-receptacle-full", 4250, 4250, 4250, 0},
+        {"marker-waste-almost-full", 2580, 2580, 2580, 0},
+        {"developer-empty", 3010, 3010, 3010, 0},
+        {"developer-low", 2581, 2581, 2581, 0},
+        {"opc-near-eol", 2571, 2571, 2571, 0x01},
+        {"opc-life-over", 4251, 4251, 4251, 0x01},
+        {"fuser-over-temp", 3010, 2581, 0, 0},
+        {"fuser-under-temp", 3010, 2581, 0, 0},
+        {"offline", 3001, 3001, 0, 0},
+        {"shutdown", 3001, 3001, 0, 0},
+        {"paused", 1006, 1006, 1006, 0},
+        {"moving-to-paused", 1006, 1006, 1006, 0},
+        {"spool-area-full", 3010, 2581, 0, 0},
+        {"connecting-to-device", 0, 0, 0, 0},
+        {"timed-out", 3010, 2581, 0, 0},
+        {"stopped-partly", 3010, 2581, 0, 0},
+        {"other", 3010, 2581, 0, 0},
+        // The printer's own keywords, and standard ones the table leaves out: graded.
+        {"com.example-flux-capacitor", 3010, 2581, 0, 0},
+        {"stacker-life-almost-over", 3010, 2581, 0, 0},
+    };
+    const struct {
+        const char* suffix;
+        int grade;  // 0 error, 1 warning, 2 report
+    } suffixes[] = {{"", 0}, {"-error", 0}, {"-warning", 1}, {"-report", 2}};
+    for (const Row& r : rows) {
+        for (const auto& sfx : suffixes) {
+            for (int state : {IPP_PRINTER_IDLE, IPP_PRINTER_PROCESSING, IPP_PRINTER_STOPPED}) {
+                const std::string reason = std::string(r.keyword) + sfx.suffix;
+                const int grade = state == IPP_PRINTER_STOPPED && sfx.grade == 1 ? 0 : sfx.grade;
+                const uint16_t form = grade == 0 ? r.error : grade == 1 ? r.warning : r.report;
+                uint16_t want = form;
+                // A stopped printer is paused unless what it names is a fault.
+                if (state == IPP_PRINTER_STOPPED && form < 3000) want = 1006;
+                if (want == 0) want = state == IPP_PRINTER_IDLE ? 1000 : state == IPP_PRINTER_PROCESSING ? 1002 : 1006;
+                const IppCondition got = IppConditionOf(state, std::vector<std::string>{reason}, false);
+                EXPECT_EQ(got.code, want) << reason << " in state " << state;
+                EXPECT_EQ(got.bits, form ? r.bits : 0) << reason << " in state " << state;
+                // What the tables have no words for is named in the detail.
+                if (form == 3010 || form == 2581) EXPECT_EQ(got.reason, reason) << reason;
+                else EXPECT_EQ(got.reason, "") << reason;
+            }
+        }
+    }
+}
+
+// What the conditions do together: precedence, one entry for one condition, the tray
+// level standing in for a printer that says none.
+TEST(IppStatus, PrecedenceAndEntries) {
     struct Case {
         int state;
         std::vector<std::string> reasons;
         bool trayEmpty;
         uint16_t code;
         uint16_t bits;
+        size_t entries;
     };
     const Case cases[] = {
-        {3, {"none"}, false, 1000, 0},
-        {4, {}, false, 1002, 0},
-        {5, {}, false, 1006, 0},
-        {5, {"paused"}, false, 1006, 0},               // no fault without a suffix
-        {3, {"moving-to-paused"}, false, 1006, 0},
-        {3, {"connecting-to-device"}, false, 1000, 0},
-        {3, {"media-jam", "cover-open", "media-empty"}, false, 4002, 0},
-        {3, {"door-open", "media-empty-error"}, false, 4236, 0},
-        {3, {"input-media-tray-feed-error"}, false, 4002, 0},  // a whole keyword, not a severity
-        {3, {"input-media-tray-feed-error-report"}, false, 1000, 0},
-        {3, {"media-empty"}, false, 4008, 0},
-        {3, {"media-empty-warning"}, false, 2004, 0},
-        {3, {"media-empty-report"}, false, 2004, 0},   // information: never the error form
-        {3, {"media-needed-error"}, false, 4008, 0},
-        {3, {"none"}, true, 4008, 0},                  // tray level 0 while the printer says none
-        {3, {"toner-empty"}, false, 4241, 0x40},
-        {3, {"toner-empty-report"}, false, 2571, 0x40},
-        {3, {"marker-supply-missing-error"}, false, 4237, 0},
-        {4, {"offline-report", "toner-low-warning"}, false, 2571, 0x40},
-        {3, {"offline"}, false, 3001, 0},
-        {5, {"offline", "paused"}, false, 1006, 0},
-        {3, {"output-area-full"}, false, 4012, 0},
-        {3, {"output-area-full-warning"}, false, 2568, 0},
-        {3, {"toner-low-report", "opc-near-eol-warning"}, false, 2571, 0x41},
-        {3, {"opc-near-eol"}, false, 2571, 0x01},
-        {3, {"media-low", "toner-low"}, false, 2571, 0x40},
-        {4, {"media-low-report"}, false, 2004, 0},
-        {4, {"output-area-almost-full-report"}, false, 2568, 0},
-        {3, {"marker-waste-full-report"}, false, 1000, 0},
-        {3, {"marker-waste-full"}, false, 3, 0},
-        {3, {"flux-capacitor-error"}, false, 3, 0},    // unknown: needs attention, never Ready
-        {3, {"flux-capacitor"}, false, 3, 0},
-        {3, {"flux-capacitor-warning"}, false, 3, 0},
-        {3, {"flux-capacitor-report"}, false, 1000, 0},
-        {3, {"flux-capacitor", "toner-low"}, false, 3, 0x40},
-        {3, {"flux-capacitor", "offline"}, false, 3001, 0},
+        {3, {"none"}, false, 1000, 0, 0},
+        {4, {}, false, 1002, 0, 0},
+        {5, {}, false, 1006, 0, 0},
+        {3, {"media-jam", "cover-open", "media-empty"}, false, 4002, 0, 3},
+        {3, {"door-open", "media-empty-error"}, false, 4236, 0, 2},
+        {3, {"input-media-tray-feed-error"}, false, 4002, 0, 1},  // a whole keyword, not a grade
+        {3, {"input-media-tray-feed-error-report"}, false, 4002, 0, 1},
+        {3, {"none"}, true, 4008, 0, 1},
+        {3, {"media-empty-report"}, true, 4008, 0, 1},            // the tray and the reason: one entry
+        {5, {"offline", "paused"}, false, 3001, 0, 2},
+        {5, {"paused", "toner-low"}, false, 1006, 0x40, 2},
+        {4, {"offline-report", "toner-low-warning"}, false, 2571, 0x40, 1},
+        {3, {"toner-low-report", "opc-near-eol-warning"}, false, 2571, 0x41, 2},
+        {3, {"marker-supply-low-report", "toner-low-report"}, false, 2571, 0x40, 1},
+        {3, {"marker-supply-empty-warning", "toner-empty-warning"}, false, 4241, 0x40, 1},
+        {3, {"media-low", "toner-low"}, false, 2571, 0x40, 2},
+        {3, {"marker-waste-almost-full-report", "marker-waste-full-report"}, false, 4250, 0, 2},
+        {3, {"com.example-x-warning", "toner-low"}, false, 2581, 0x40, 2},
+        {3, {"com.example-x-error", "offline"}, false, 3001, 0, 2},
+        {4, {"com.example-x-report"}, false, 1002, 0, 0},
+        {3, {"toner-empty-report", "marker-waste-full-warning", "media-jam-report"}, false, 4002, 0x40, 3},
     };
     for (const Case& c : cases) {
         std::string what = std::to_string(c.state);
@@ -191,7 +253,57 @@ TEST(IppStatus, PrecedenceAndSeverity) {
         const IppCondition got = IppConditionOf(c.state, c.reasons, c.trayEmpty);
         EXPECT_EQ(got.code, c.code) << what;
         EXPECT_EQ(got.bits, c.bits) << what;
+        EXPECT_EQ(got.entries.size(), c.entries) << what;
     }
+    // Two unknown keywords are both named, once each.
+    const IppCondition two = IppConditionOf(3, std::vector<std::string>{"com.a-x-warning", "com.b-y-error", "com.a-x-warning"}, false);
+    EXPECT_EQ(two.code, 3010);
+    EXPECT_EQ(two.reason, "com.a-x-warning, com.b-y-error");
+}
+
+// printer-alert (PWG 5100.9): a code stands for its reason, graded by the alert's
+// severity; an empty alert, "other" or an event is no condition.
+TEST(IppStatus, PrinterAlerts) {
+    struct Case {
+        std::vector<std::string> alerts;
+        std::vector<std::string> descriptions;
+        uint16_t code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"code=coverOpen;severity=critical;group=cover;groupindex=1"}, {}, 4235, ""},
+        {{"code=jam;severity=critical"}, {}, 4002, ""},
+        {{"code=markerTonerEmpty;severity=critical"}, {}, 4241, ""},
+        {{"code=1109;severity=critical"}, {}, 4250, ""},
+        {{"code=markerWasteTonerReceptacleAlmostFull;severity=warning"}, {}, 2580, ""},
+        {{"code=markerOpcLifeOver;severity=critical"}, {}, 4251, ""},
+        {{"code=inputMediaSupplyEmpty;severity=warning"}, {}, 4008, ""},
+        {{"code=markerFuserOverTemperature;severity=critical"}, {}, 3010, "fuser-over-temp-error"},
+        {{"code=other;severity=critical"}, {"Something"}, 1000, ""},
+        {{""}, {}, 1000, ""},
+        {{"code=coverOpen;severity=warningBinaryChangeEvent"}, {}, 1000, ""},
+        {{"code=vendorThing;severity=warning"}, {"Staple cartridge loose"}, 2581, "Staple cartridge loose"},
+        {{"code=vendorThing;severity=other"}, {"Info only"}, 1000, ""},
+    };
+    for (const Case& c : cases) {
+        IppPrinterFacts p;
+        p.state = IPP_PRINTER_IDLE;
+        p.reasons = {"none"};
+        p.alerts = c.alerts;
+        p.alertDescriptions = c.descriptions;
+        const KxPrinterState s = MapPrinterState(p, nullptr, "PC1");
+        EXPECT_EQ(s.status, c.code) << c.alerts[0];
+        EXPECT_EQ(s.reason, c.reason) << c.alerts[0];
+    }
+    // The alerts are read from the response.
+    Msg m;
+    m.Group(IPP_TAG_PRINTER).Int(IPP_TAG_ENUM, "printer-state", 3).Value(IPP_TAG_KEYWORD, "printer-state-reasons", "none");
+    m.Value(0x30, "printer-alert", "code=doorOpen;severity=critical").Value(0x30, "", "code=other");
+    m.Value(IPP_TAG_TEXT, "printer-alert-description", "Rear door").Value(IPP_TAG_TEXT, "", "x");
+    const IppPrinterFacts read = ReadPrinterFacts(Decoded(m.End()));
+    EXPECT_EQ(read.alerts.size(), 2u);
+    EXPECT_EQ(read.alertDescriptions.size(), 2u);
+    EXPECT_EQ(MapPrinterState(read, nullptr, "PC1").status, 4236);
 }
 
 IppPrinterFacts Facts(const std::vector<std::string>& supplies, const std::vector<std::string>& trays) {
@@ -222,7 +334,11 @@ TEST(IppStatus, LevelsAndTheirNoValueForms) {
         {"unknown toner, drum from opc", {"type=toner;maxcapacity=-2;level=-2;", "type=opc;maxcapacity=1000;level=50;"}, {},
          kKxLevelUnknown, 5, 0, 0, 0},
         {"unknown drum is none", {"type=opc;maxcapacity=100;level=-1;"}, {}, kKxLevelNone, 0xFF, 0, 0, 0},
-        {"no supplies at all", {}, {"maxcapacity=25;level=-2;name=by-pass-tray"}, kKxLevelNone, 0xFF, 0, 0, 0},
+        {"no supplies at all; a tray of unknown level", {}, {"maxcapacity=25;level=-2;name=by-pass-tray"},
+         kKxLevelNone, 0xFF, 1, 0, 14},
+        // level*100 overflows a 32-bit long above 21 million: 7 % and 224 % that way.
+        {"capacities in impressions", {"type=toner;maxcapacity=100000000;level=50000000;colorantname=black;"},
+         {"maxcapacity=100000000;level=99000000;name=main"}, 50, 0xFF, 1, 99, 14},
     };
     for (const Case& c : cases) {
         const KxPrinterState s = MapPrinterState(Facts(c.supplies, c.trays), nullptr, "PC1");

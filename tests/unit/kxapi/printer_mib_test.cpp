@@ -136,11 +136,27 @@ TEST(PrinterMib, StatusByPrecedence) {
         {"door open alert", {alert(1, 3, 6, 501)}, 4235, 0},
         {"cover closed alert is no fault", {alert(1, 4, 6, 4)}, 1000, 0},
         {"an event is no state", {alert(1, 5, 6, 501)}, 1000, 0},
-        {"unknown alert: attention, never ready", {alert(1, 4, 5, 4242)}, 2, 0},
-        {"unknown alert under a known warning", {alert(1, 3, 5, 4242), errors({0x20})}, 2, 0x0040},
-        {"device down without a cause", {set(kDev + "5.2", Int(5))}, 2, 0},
-        {"device warning without a cause", {set(kDev + "5.2", Int(3))}, 2, 0},
-        {"tray missing: no code of its own", {errors({0x00, 0x80})}, 2, 0},
+        // A condition without words of its own is graded, so that every face shows one
+        // severity: critical or down is an error (3010), warning a warning (2581).
+        {"unknown warning alert: attention, never ready", {alert(1, 4, 5, 4242)}, 2581, 0},
+        {"unknown critical alert under a known warning", {alert(1, 3, 5, 4242), errors({0x20})}, 3010, 0x0040},
+        {"device down without a cause", {set(kDev + "5.2", Int(5))}, 3010, 0},
+        {"device warning without a cause", {set(kDev + "5.2", Int(3))}, 2581, 0},
+        {"device warning with a cause is that cause", {set(kDev + "5.2", Int(3)), errors({0x80})}, 2004, 0},
+        {"tray missing: no code of its own", {errors({0x00, 0x80})}, 3010, 0},
+        {"waste toner full", {alert(1, 3, 11, 1109)}, 4250, 0},
+        {"waste toner almost full", {alert(1, 4, 11, 1107)}, 2580, 0},
+        {"waste toner full over its almost full", {alert(1, 4, 11, 1107), alert(2, 3, 11, 1109)}, 4250, 0},
+        {"drum at its end of life", {alert(1, 3, 10, 1112)}, 4251, 0x0001},
+        {"toner empty alert", {alert(1, 3, 11, 1101)}, 4241, 0},
+        {"toner almost empty alert", {alert(1, 4, 11, 1104)}, 2571, 0x0040},
+        {"cover open alert", {alert(1, 3, 6, 3)}, 4235, 0},
+        {"interlock open alert", {alert(1, 3, 6, 5)}, 4235, 0},
+        {"input empty alert", {alert(1, 3, 8, 808)}, 4008, 0},
+        {"input tray missing alert", {alert(1, 3, 8, 801)}, 3010, 0},
+        {"output full alert", {alert(1, 3, 9, 903)}, 4012, 0},
+        {"fuser over temperature", {alert(1, 3, 10, 1002)}, 3010, 0},
+        {"fuser under temperature", {alert(1, 4, 10, 1001)}, 2581, 0},
         {"empty tray by its level", {set(kInp + "10.2.1", Int(0))}, 4008, 0},
         {"wrong types are no value", {set(kPrt + "1.2", Str("printing")), set(kPrt + "2.2", Tagged(kTagNull)),
                                       set(kDev + "5.2", Tagged(kTagNoSuchInstance))}, 1000, 0},
@@ -170,19 +186,23 @@ TEST(PrinterMib, StatusByPrecedence) {
 }
 
 TEST(PrinterMib, LevelsAndTheirNoValueForms) {
+    const uint8_t K = kKxStateKnown, U = kKxStateUnknown, R = kKxStateUnrestricted, S = kKxStateSomeRemaining;
     struct Case {
         const char* what;
         int64_t tonerLevel, tonerMax, drumLevel, drumMax;
-        uint8_t toner, second;
+        uint8_t toner, second, tonerState, secondState;
     } cases[] = {
-        {"known", 80, 100, 12000, 20000, 80, 60},
-        {"other", -1, 100, -1, 20000, kKxLevelUnknown, kKxLevelNone},
-        {"unknown", -2, 100, -2, 20000, kKxLevelUnknown, kKxLevelNone},
-        {"some remaining, not 50 %", -3, 100, -3, 20000, kKxLevelUnknown, kKxLevelNone},
-        {"capacity unknown", 50, -2, 50, -2, kKxLevelUnknown, kKxLevelNone},
-        {"capacity 0", 50, 0, 50, 0, kKxLevelUnknown, kKxLevelNone},
-        {"used counted, above capacity", 150, 100, 30000, 20000, 100, 100},
-        {"empty", 0, 100, 0, 20000, 0, 0},
+        {"known", 80, 100, 12000, 20000, 80, 60, K, K},
+        {"other: no restriction", -1, 100, -1, 20000, kKxLevelUnknown, kKxLevelNone, R, R},
+        {"unknown", -2, 100, -2, 20000, kKxLevelUnknown, kKxLevelNone, U, U},
+        {"some remaining, not 50 %", -3, 100, -3, 20000, kKxLevelUnknown, kKxLevelNone, S, S},
+        {"capacity unknown", 50, -2, 50, -2, kKxLevelUnknown, kKxLevelNone, U, U},
+        {"capacity without restriction", 50, -1, 50, -1, kKxLevelUnknown, kKxLevelNone, R, R},
+        {"capacity 0", 50, 0, 50, 0, kKxLevelUnknown, kKxLevelNone, U, U},
+        {"used counted, above capacity", 150, 100, 30000, 20000, 100, 100, K, K},
+        {"empty", 0, 100, 0, 20000, 0, 0, K, K},
+        // level*100 of an 8-byte INTEGER overflows 64 bits: 2^60 of 2^62 read 1 % that way.
+        {"8-byte levels", int64_t(1) << 60, int64_t(1) << 62, INT64_MAX - 1, INT64_MAX, 25, 99, K, K},
     };
     for (const Case& c : cases) {
         CMibAnswers a = Printer();
@@ -193,6 +213,8 @@ TEST(PrinterMib, LevelsAndTheirNoValueForms) {
         const KxPrinterState s = MibPrinterState(a, 2).state;
         EXPECT_EQ(s.toner, c.toner) << c.what;
         EXPECT_EQ(s.second, c.second) << c.what;
+        EXPECT_EQ(s.tonerState, c.tonerState) << c.what;
+        EXPECT_EQ(s.secondState, c.secondState) << c.what;
         EXPECT_EQ(s.status, 1000) << c.what << ": levels alone make no status";
     }
     // A level of the wrong type (a counter) is no value; so is a missing supply table.

@@ -60,9 +60,9 @@ std::vector<int> Range(int first, int last) {
 std::vector<int> NamedStrings() {
     std::vector<int> ids = {1100, 1120, 1121, 1122, 1123, 1130, 1131, 1132, 1134, 1223, 1340, 1350,
                             1356, 1360, 1382, 1599, 1522, 1650, 1651, 1652, 1700, 1800, 1801, 1803,
-                            3010, 3011};
+                            3010, 3011, 1911, 1912, 1913, 1914, 1915, 1916};
     for (auto r : {Range(1501, 1536), Range(1810, 1825), Range(2200, 2209), Range(3000, 3004),
-                   Range(3020, 3055), Range(3060, 3095)})
+                   Range(3020, 3055), Range(3060, 3095), Range(3100, 3108), Range(3110, 3118)})
         ids.insert(ids.end(), r.begin(), r.end());
     return ids;
 }
@@ -219,7 +219,7 @@ TEST_P(LanguageModule, NumbersAndDigitsReadAsTheProgramExpects) {
 TEST_P(LanguageModule, FormatStringsHoldExactlyTheirOnePlaceholder) {
     // These texts go through a printf-style format with one string argument;
     // everything else is shown as it is and must not look like a format.
-    const std::set<int> formats = {3046, 3068, 3069, IDS_ORDER_PRINTER};
+    const std::set<int> formats = {3046, 3068, 3069, IDS_ORDER_PRINTER, IDS_REASON_LINE, IDS_TRAY_RUNNING_LOW};
     for (int id : NamedStrings()) {
         int strings = 0;
         int n = Directives(m_module->String(id), &strings);

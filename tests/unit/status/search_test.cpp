@@ -20,7 +20,7 @@ StatusDataBlock BlockWith(uint16_t condition, uint16_t detail) {
 int MainIndex(const StatusRecord* r) { return static_cast<int>(r - MainStatusTable().records); }
 
 TEST(StatusTables, ShapesAndTerminators) {
-    EXPECT_EQ(MainStatusTable().count, 34);
+    EXPECT_EQ(MainStatusTable().count, 39);
     EXPECT_EQ(MbStatusTable().count, 1);
     EXPECT_EQ(MbmsStatusTable().count, 7);
     for (const StatusTable* t : {&MainStatusTable(), &MbStatusTable(), &MbmsStatusTable()}) {
@@ -55,7 +55,7 @@ TEST(SearchStatusInfo, MainTableChoiceAndFallbacks) {
         {1, 20, false, 0x20, 0, -1}, // 20 is a status without reply
         {0, 20, false, 0x20, 1, 29},
         {0, 10, false, 0x20, 1, 32},
-        {0, 0, false, 0x20, 1, 33},  // the terminator is the default status
+        {0, 0, false, 0x20, 1, 38},  // the terminator is the default status
         {0x10001, 1000, true, 0, 1, 0},  // only the low 16 bits of the kind count
         {2, 0, true, 0, 0, -1},
     };
