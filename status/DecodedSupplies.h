@@ -1,0 +1,28 @@
+// A printer's own supply list (the library's information class 103) in the decoded
+// record: each toner or ink by its colour, the drum, the waste box and the rest, with a
+// label in the language module's words, and a message that names the supply whose
+// condition the status is about ("Magenta toner is low"). Pure: texts come through a
+// loader.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "kxapi/KxApiTypes.h"
+#include "status/DecodedStatus.h"
+#include "status/StatusTexts.h"
+
+// The record's supplies from the printer's list, when it sent one; a record without one
+// (a native printer, a library without the class) stays as the reply made it. Toners
+// and inks come first, cyan, magenta, yellow, black, then other colours; then the drum;
+// then the rest, most urgent first. For a status about supplies (running low, empty,
+// missing, the waste box, the drum's end of life) the message becomes the sentences of
+// the supplies that are not fine, most urgent first, and the list of the "running low"
+// detail names them.
+void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& records, const StringLoader& load);
+
+// The sentence of a supply's condition ("The cyan toner is empty"), "" for a fine one.
+// inkPrinter: the printer's waste box takes ink.
+std::string SupplyConditionSentence(const SDecodedSupply& s, bool inkPrinter, const StringLoader& load);
+
+// The status numbers whose message is about supplies.
+bool IsSupplyStatus(int statusNumber);
