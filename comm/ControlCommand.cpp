@@ -14,6 +14,14 @@ namespace {
 
 const char kDefaultCommunity[] = "harbor";
 
+// Every network command of the process carries a request ID of its own, from 1 on and
+// round again after 127, so that the library takes only the answer to that command.
+uint8_t NextCommandRequestId() {
+    static LONG counter = 0;
+    const LONG n = ::InterlockedIncrement(&counter) - 1;
+    return static_cast<uint8_t>(static_cast<unsigned long>(n) % kMaxCommandRequestId + 1);
+}
+
 void SendBytes(CKxApiClient& client, int handle, const std::vector<uint8_t>& bytes) {
     client.Send(handle, bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -61,7 +69,7 @@ int StatusControlDirect(int handle, BYTE code, BYTE id) {
     if (!ReadSnmpCommunity(&community)) return 0;
     CKxApiClient client;
     if (!client.IsUsable()) return 1;
-    SendBytes(client, handle, SnmpCommandRequest(community, code, id));
+    SendBytes(client, handle, SnmpCommandRequest(community, code, id, NextCommandRequestId()));
     return 1;
 }
 

@@ -21,7 +21,7 @@ std::vector<uint8_t> NetworkCommandBytes(uint8_t code, uint8_t id) {
     }
 }
 
-std::vector<uint8_t> SnmpCommandRequest(const std::string& community, uint8_t code, uint8_t id) {
+std::vector<uint8_t> SnmpCommandRequest(const std::string& community, uint8_t code, uint8_t id, uint8_t requestId) {
     const std::vector<uint8_t> command = NetworkCommandBytes(code, id);
     const uint8_t n = static_cast<uint8_t>(command.size());
 
@@ -29,5 +29,6 @@ std::vector<uint8_t> SnmpCommandRequest(const std::string& community, uint8_t co
     binding.oid.assign(kCommandPrefix, kCommandPrefix + kCommandPrefixSize);
     binding.oid.insert(binding.oid.end(), {static_cast<uint8_t>(3 + n), 0x07, 0x00, n});
     binding.oid.insert(binding.oid.end(), command.begin(), command.end());
-    return SnmpEncodeMessage(kSnmpV1, community, kPduGet, 1, 0, 0, {binding});
+    if (requestId < 1 || requestId > kMaxCommandRequestId) requestId = 1;
+    return SnmpEncodeMessage(kSnmpV1, community, kPduGet, requestId, 0, 0, {binding});
 }

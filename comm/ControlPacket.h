@@ -16,6 +16,10 @@ std::vector<uint8_t> DirectCommandPacket(uint8_t id);                // 71 id
 std::vector<uint8_t> ResetCommandPacket();                          // FF FF C4 00
 // The command as the network printer reads it; empty for codes it does not know.
 std::vector<uint8_t> NetworkCommandBytes(uint8_t code, uint8_t id);
-// A GetRequest (request ID 1) for the command object with the network command bytes;
-// lengths switch to the long form when the community makes them too large.
-std::vector<uint8_t> SnmpCommandRequest(const std::string& community, uint8_t code, uint8_t id);
+// A GetRequest for the command object with the network command bytes; lengths switch to
+// the long form when the community makes them too large. The request ID (1 to 127, one
+// byte like every other field) lets the library tell this command's answer from a late
+// answer to an earlier one.
+enum { kMaxCommandRequestId = 127 };
+std::vector<uint8_t> SnmpCommandRequest(const std::string& community, uint8_t code, uint8_t id,
+                                        uint8_t requestId = 1);

@@ -324,11 +324,14 @@ CStatusObject* CStatusThread::GetStatusObject(int* error) {
     const uint8_t* reply = m_hasReply ? m_storedReply.data() : nullptr;
     const size_t size = m_hasReply ? m_storedReply.size() : 0;
     CStatusObject* status = m_statusInfo.CreateStatusObject(m_storedChannel, reply, size, m_storedOption);
-    if (status) return status;
-    const int fallback = (m_statusCheckErrors && (m_threadInfo & THREAD_INFO_MODEL_OK)) ? OPTION_CHECK_FAILURE
-                                                                                      : OPTION_COMM_FAILURE;
-    status = m_statusInfo.CreateStatusObject(m_storedChannel, nullptr, 0, fallback);
-    if (!status) status = m_statusInfo.CreateStatusObject(0, nullptr, 0, fallback);
+    if (!status) {
+        const int fallback = (m_statusCheckErrors && (m_threadInfo & THREAD_INFO_MODEL_OK)) ? OPTION_CHECK_FAILURE
+                                                                                          : OPTION_COMM_FAILURE;
+        status = m_statusInfo.CreateStatusObject(m_storedChannel, nullptr, 0, fallback);
+        if (!status) status = m_statusInfo.CreateStatusObject(0, nullptr, 0, fallback);
+    }
+    // The failure's cause goes with the status, so that every face tells the same one.
+    if (status && !m_hasReply) status->SetLibraryCode(m_lastError);
     return status;
 }
 

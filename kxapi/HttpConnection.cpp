@@ -20,6 +20,10 @@ int CHttpConnection::Fail(int code, const char* text) {
 int CHttpConnection::Exchange(const std::vector<uint8_t>& request, const CDeadline& d, std::vector<uint8_t>& body,
                               Outcome& outcome) {
     outcome = Outcome();
+    // Between a response and the next request a printer has nothing to say: bytes there
+    // are an answer to no request of this one, and a close or an error ends the
+    // connection. Either way the request goes out on a new connection.
+    if (m_stream && m_stream->IsOpen() && m_stream->Pending()) Close();
     outcome.reused = m_stream && m_stream->IsOpen();
     if (!outcome.reused) {
         m_stream = m_makeStream();
@@ -47,7 +51,11 @@ int CHttpConnection::Exchange(const std::vector<uint8_t>& request, const CDeadli
         }
         if (h < 0) {
             if (n == 0 && !reader.Started()) return Fail(KX_ERR_CLOSED, "the printer closed the connection");
-            return Fail(KX_ERR_PROTOCOL, "the printer's HTTP response is not one the library takes");
+            if (h == HTTP_NOT_OK && reader.Status() == 404)
+                return Fail(KX_ERR_NOT_FOUND, "the printer has no queue at this path (HTTP 404)");
+            if (h == HTTP_REDIRECT) return Fail(KX_ERR_PROTOCOL, "the printer sent the request elsewhere (redirect)");
+            if (h == HTTP_NOT_OK) return Fail(KX_ERR_PROTOCOL, "the printer answered with an HTTP error");
+            return Fail(KX_ERR_PROTOCOL, "the printer's HTTP response is malformed or too large");
         }
         if (n == 0) return Fail(KX_ERR_CLOSED, "the printer closed the connection");
     }

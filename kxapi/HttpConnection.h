@@ -22,7 +22,8 @@ public:
         int httpStatus = 0;     // the response's status, 0 before its header came
     };
     // The request's bytes out and the response's body back, on the kept connection or a
-    // new one; 0 or a negative code. After a failure the connection is closed.
+    // new one; 0 or a negative code. After a failure the connection is closed; a caller
+    // that finds the body is not the answer to its request closes it too.
     int Exchange(const std::vector<uint8_t>& request, const CDeadline& d, std::vector<uint8_t>& body, Outcome& outcome);
     void Close();
     // The fixed text of the last failure, "" after a success.

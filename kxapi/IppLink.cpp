@@ -34,6 +34,9 @@ std::string ThisUser() {
     return ::GetUserNameA(name, &size) && name[0] ? std::string(name) : std::string("pwtmon");
 }
 
+// client-error-not-found: the printer answers, but there is no queue at the URI's path.
+const uint16_t kIppNotFound = 0x0406;
+
 // Local command packets: FF id C3 code, and the reset packet FF FF C4 00.
 enum Command { CMD_OTHER, CMD_CANCEL, CMD_RESUME };
 Command CommandOf(const uint8_t* p, size_t n) {
@@ -58,73 +61,76 @@ public:
         CDeadline d(kKxTimeoutMs);
         IppMessage m;
         const int r = Call(PrinterRequest({"printer-device-id", "printer-make-and-model"}), d, m);
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         text = IppDeviceId(ReadPrinterFacts(m));
-        return 0;
+        return Done(0, "");
     }
 
     int Channels(std::vector<uint8_t>& entries) override {
         entries.clear();
         for (uint32_t v : {static_cast<uint32_t>(KX_CHANNEL_STATUS), static_cast<uint32_t>(KX_CAP_STATUS)})
             for (int i = 0; i < 4; ++i) entries.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return 0;
+        return Done(0, "");
     }
 
-    int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
+    int Open(unsigned channel) override {
+        return Done(channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL, "an IPP printer has only its status channel");
+    }
 
     int Status(std::vector<uint8_t>& reply) override {
         CDeadline d(kKxTimeoutMs);
         IppMessage m;
         int r = Call(PrinterRequest(std::vector<std::string>(std::begin(kStatusAttributes), std::end(kStatusAttributes))),
                      d, m);
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         const IppPrinterFacts facts = ReadPrinterFacts(m);
-        if (facts.state < IPP_PRINTER_IDLE || facts.state > IPP_PRINTER_STOPPED) return KX_ERR_PROTOCOL;
+        if (facts.state < IPP_PRINTER_IDLE || facts.state > IPP_PRINTER_STOPPED)
+            return Done(KX_ERR_PROTOCOL, "the printer's answer has no printer state");
         std::vector<IppJobFacts> jobs;
         if (facts.state == IPP_PRINTER_PROCESSING) {
             // A printer that will not list its jobs (some want a login for that) still
             // has a status: only the job host is missing then.
             r = Jobs(d, jobs);
             if (r == KX_ERR_PRINTER) jobs.clear();
-            else if (r < 0) return r;
+            else if (r < 0) return Done(r, m_why);
         }
         reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
         KeepSupplies(PackSupplies(ReadIppSupplies(m)));
-        return 0;
+        return Done(0, "");
     }
 
     int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) override {
         const Command command = CommandOf(data, length);
-        if (command == CMD_OTHER) return KX_ERR_PRINTER;
+        if (command == CMD_OTHER) return Done(KX_ERR_PRINTER, "an IPP printer takes no such command");
         CDeadline d(kKxTimeoutMs);
         IppMessage m;
         int r = 0;
         if (command == CMD_CANCEL) {
             std::vector<IppJobFacts> jobs;
             r = Jobs(d, jobs);
-            if (r < 0) return r;
+            if (r < 0) return Done(r, m_why);
             const IppJobFacts* job = ProcessingJob(jobs);
-            if (!job) return KX_ERR_PRINTER;
+            if (!job) return Done(KX_ERR_PRINTER, "no job is printing");
             CIppRequest q(IPP_OP_CANCEL_JOB, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).AddInteger("job-id", job->id);
             q.Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         } else {
             r = Call(PrinterRequest({"operations-supported"}), d, m);
-            if (r < 0) return r;
+            if (r < 0) return Done(r, m_why);
             bool supported = false;
             for (int op : ReadPrinterFacts(m).operations) supported = supported || op == IPP_OP_RESUME_PRINTER;
-            if (!supported) return KX_ERR_PRINTER;
+            if (!supported) return Done(KX_ERR_PRINTER, "the printer does not offer Resume-Printer");
             CIppRequest q(IPP_OP_RESUME_PRINTER, NextId());
             q.Add(IPP_TAG_URI, "printer-uri", m_uri).Add(IPP_TAG_NAME, "requesting-user-name", ThisUser());
-            r = Call(q, d, m);
+            r = Call(q, d, m, kOnce);
         }
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         // The answer a local printer gives: the command echoed, so the window sees that
         // its command was taken.
         answer.assign(20, 0);
         for (size_t i = 0; i < 4 && i < length; ++i) answer[i] = data[i];
-        return 0;
+        return Done(0, "");
     }
 
     void Close() override { m_http.Close(); }
@@ -150,30 +156,51 @@ private:
         return 0;
     }
 
+    // A request that changes the printer goes out once: a printer that closed the
+    // connection after taking it may have carried it out, and a Cancel-Job sent again
+    // could cancel the next job. It goes on a connection of its own, since printers let
+    // kept connections go when they please, and one let go just as the request went out
+    // could not be told from one that took it.
+    enum Repeat { kOnce, kMayRepeat };
+
     // One request and its response, checked: the printer's own status must be a success
-    // and the response must answer this request.
-    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response) {
+    // and the response must answer this request. A response that does not ends the
+    // connection, so that the next request is not answered by what is left of this one.
+    int Call(const CIppRequest& request, const CDeadline& d, IppMessage& response, Repeat repeat = kMayRepeat) {
         const std::vector<uint8_t> body = request.Bytes();
         const uint32_t id = (static_cast<uint32_t>(body[4]) << 24) | (static_cast<uint32_t>(body[5]) << 16) |
                             (static_cast<uint32_t>(body[6]) << 8) | body[7];
         std::vector<uint8_t> got;
-        const int r = Post(body, d, got);
+        const int r = Post(body, d, got, repeat);
+        m_why = m_http.LastFailure();
         if (r < 0) return r;
-        if (DecodeIppMessage(got.data(), got.size(), response) != IPP_OK) return KX_ERR_PROTOCOL;
-        if (response.requestId != id || response.major < 1 || response.major > 2) return KX_ERR_PROTOCOL;
-        return response.code < 0x0100 ? 0 : KX_ERR_PRINTER;
+        const bool decoded = DecodeIppMessage(got.data(), got.size(), response) == IPP_OK;
+        if (!decoded || response.requestId != id || response.major < 1 || response.major > 2) {
+            m_http.Close();
+            m_why = !decoded ? "the printer's answer is no IPP message" : "the printer's answer was not to this request";
+            return KX_ERR_PROTOCOL;
+        }
+        if (response.code < 0x0100) return 0;
+        if (response.code == kIppNotFound) {
+            m_why = "the printer has no queue at this path (IPP not-found)";
+            return KX_ERR_NOT_FOUND;
+        }
+        m_why = "the printer refused the request";
+        return KX_ERR_PRINTER;
     }
 
-    // A connection kept from the last call may have been closed by the printer since; it
-    // is made again once, within the same limit, if the printer sent nothing on it.
-    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out) {
+    // A connection kept from the last call may have been closed by the printer since; for
+    // a request that may repeat it is made again once, within the same limit, if the
+    // printer sent nothing on it.
+    int Post(const std::vector<uint8_t>& body, const CDeadline& d, std::vector<uint8_t>& out, Repeat repeat) {
         const std::string header = HttpPostHeader(m_ep.host, m_ep.port, m_ep.path, body.size());
         std::vector<uint8_t> request(header.begin(), header.end());
         request.insert(request.end(), body.begin(), body.end());
+        if (repeat == kOnce) m_http.Close();
         for (int attempt = 0; attempt < 2; ++attempt) {
             CHttpConnection::Outcome outcome;
             const int r = m_http.Exchange(request, d, out, outcome);
-            const bool retry = outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
+            const bool retry = repeat == kMayRepeat && outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
             if (!retry) return r;
         }
         return KX_ERR_CLOSED;
@@ -183,6 +210,7 @@ private:
     std::string m_uri;
     uint32_t m_requestId = 1;
     CHttpConnection m_http;
+    const char* m_why = "";  // the cause of the failure Call returns
 };
 
 }  // namespace

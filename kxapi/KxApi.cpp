@@ -23,6 +23,7 @@
 #include "kxapi/KxWire.h"
 #include "kxapi/PrinterLink.h"
 #include "kxapi/SnmpLink.h"
+#include "foundation/Trace.h"
 
 #define KXAPI_EXPORT extern "C" __declspec(dllexport)
 
@@ -56,9 +57,12 @@ bool IsInitialized() {
     return g_winsock;
 }
 
+const char kNoEndpoint[] = "no endpoint is recorded for this name";
+
 // The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
-// serve (an encrypted ipps:// printer among them).
-int LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
+// serve (an encrypted ipps:// printer among them), with why.
+int LookupEndpoint(int kind, const char* name, KxEndpoint& ep, const char*& why) {
+    why = kNoEndpoint;
     if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -69,15 +73,65 @@ int LookupEndpoint(int kind, const char* name, KxEndpoint& ep) {
     ::RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_SZ) return KX_ERR_NO_ENDPOINT;
     text[size < sizeof text ? size : sizeof text - 1] = '\0';
-    if (!ParseEndpoint(text, ep)) return KX_ERR_NO_ENDPOINT;
+    switch (ParseEndpointText(text, ep)) {
+    case KX_ENDPOINT_OK: break;
+    case KX_ENDPOINT_TLS: why = "the endpoint is ipps://, which the library does not serve"; return KX_ERR_NO_ENDPOINT;
+    default: why = "the recorded endpoint is not one the library reads"; return KX_ERR_NO_ENDPOINT;
+    }
+    why = "the SnmpCommunity setting is too long";
     return ResolveSnmpCommunity(kind, name, ep) == KxCommunitySource::SettingTooLong ? KX_ERR_ARGUMENT : 0;
+}
+
+// The cause of each name's last failure, for class 102; "" after a success. Names compare
+// without case, as the spooler's do.
+SRWLOCK g_failureLock = SRWLOCK_INIT;
+std::map<std::string, std::string> g_failures;
+
+std::string FailureKey(const char* name) {
+    std::string key(name);
+    if (!key.empty()) ::CharLowerBuffA(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+// A call's result for the name: a failure's cause kept and traced, a success clears it.
+int Noted(const char* name, int r, const char* why) {
+    if (!name || !*name || r == KX_ERR_BUFFER_SMALL) return r;
+    const char* text = r >= 0 ? "" : why && *why ? why : "the call failed";
+    {
+        ::AcquireSRWLockExclusive(&g_failureLock);
+        g_failures[FailureKey(name)] = text;
+        ::ReleaseSRWLockExclusive(&g_failureLock);
+    }
+    if (r < 0) {
+        ApplyTraceMaskSetting(false);
+        CTraceScope trace("KXAPI", TRACE_LEVEL_POLL);
+        trace.Write("%s: %s (%d)\n", name, text, r);
+    }
+    return r;
+}
+
+int LastFailure(const char* name, void* buf, int* size) {
+    std::string text;
+    ::AcquireSRWLockShared(&g_failureLock);
+    const auto found = g_failures.find(FailureKey(name));
+    if (found != g_failures.end()) text = found->second;
+    ::ReleaseSRWLockShared(&g_failureLock);
+    const int need = static_cast<int>(text.size() + 1);
+    if (!buf || *size < need) {
+        *size = need;
+        return KX_ERR_BUFFER_SMALL;
+    }
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    *size = need;
+    return static_cast<int>(text.size());
 }
 
 // A link of its own, for the calls that name a printer.
 int NamedLink(int kind, const char* name, std::unique_ptr<CPrinterLink>& link) {
     KxEndpoint ep;
-    const int r = LookupEndpoint(kind, name, ep);
-    return r < 0 ? r : CreatePrinterLink(ep, link);
+    const char* why = "";
+    const int r = LookupEndpoint(kind, name, ep, why);
+    return r < 0 ? Noted(name, r, why) : CreatePrinterLink(ep, link);
 }
 
 // An open channel. The table and every call in progress on it share it, so a close that
@@ -91,9 +145,9 @@ struct Channel {
 
     // Set by a close without the lock, which a call waiting on the network may hold.
     std::atomic<bool> closed{false};
+    std::string name;  // as the open named it, for the cause of its last failure
     CRITICAL_SECTION lock;  // everything below
     std::unique_ptr<CPrinterLink> link;
-    std::string name;  // as the channel was opened, for the supplies of class 103
     HWND notify = nullptr;
     bool statusPending = false;
     std::vector<uint8_t> status;
@@ -156,7 +210,7 @@ void DropAllChannels() {
 }
 
 int Supplies(const char* name, void* buf, int* size) {
-    auto it = g_supplies.find(name);
+    auto it = g_supplies.find(FailureKey(name));
     const size_t count = it == g_supplies.end() ? 0 : it->second.size();
     const int need = static_cast<int>(count * sizeof(KxSupplyRecord));
     if (count == 0) {
@@ -305,6 +359,7 @@ int EnvInfo(bool set, int cls, const char* name, void* buf, int* size) {
     case KX_ENV_VERSION: return set ? KX_ERR_ARGUMENT : GetVersion(name, buf, size);
     case KX_ENV_VALUE: return EnvValue(set, name, buf, size);
     case KX_ENV_AGENT: return std::strcmp(name, "Agent") == 0 ? Agent(set, buf, size) : KX_ERR_ARGUMENT;
+    case KX_ENV_LAST_FAILURE: return set ? KX_ERR_ARGUMENT : LastFailure(name, buf, size);
     case KX_ENV_SUPPLIES: return set ? KX_ERR_ARGUMENT : Supplies(name, buf, size);
     default: return KX_ERR_ARGUMENT;
     }
@@ -360,6 +415,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetDeviceID(int kind, const char* name, char* buf,
     if (r < 0) return r;
     std::string text;
     r = link->DeviceId(text);
+    Noted(name, r, link->LastFailure());
     if (r < 0) return r;
     // The printer's text may hold anything; the caller gets it cut at the first zero and
     // always terminated.
@@ -383,6 +439,7 @@ KXAPI_EXPORT int KXAPI_CALL KXGetAvailableChannel(int kind, const char* name, vo
     if (r < 0) return r;
     std::vector<uint8_t> list;
     r = link->Channels(list);
+    Noted(name, r, link->LastFailure());
     if (r < 0) return r;
     if (list.size() % 8 != 0) return KX_ERR_PROTOCOL;
     const int need = static_cast<int>(list.size());
@@ -411,8 +468,11 @@ KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned c
     }
     auto c = std::make_shared<Channel>();
     int r = NamedLink(kind, name, c->link);
-    if (r >= 0) c->name = name;
-    if (r >= 0) r = c->link->Open(channel);
+    if (r >= 0) {
+        c->name = name;
+        r = c->link->Open(channel);
+        Noted(name, r, c->link->LastFailure());
+    }
     CGuard guard(g_lock);
     // A release while the connection was made emptied the table: this channel is not kept.
     if (g_generation != generation) return r < 0 ? r : KX_ERR_NOT_INITIALIZED;
@@ -469,11 +529,12 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
     if (!buf || !c->statusPending) {
         std::vector<uint8_t> reply;
         const int r = c->link->Status(reply);
+        Noted(c->name.c_str(), r, c->link->LastFailure());
         c->statusPending = false;
         if (r < 0) return r;
         {
             CGuard guard(g_lock);
-            g_supplies[c->name] = c->link->Supplies();
+            g_supplies[FailureKey(c->name.c_str())] = c->link->Supplies();
         }
         if (reply.empty()) return 0;
         c->status = std::move(reply);
@@ -516,6 +577,7 @@ KXAPI_EXPORT int KXAPI_CALL KXSend(int handle, const void* data, int length) {
     if (!data || length <= 0 || length > kKxMaxPayload) return KX_ERR_ARGUMENT;
     std::vector<uint8_t> reply;
     const int r = c->link->Send(static_cast<const uint8_t*>(data), static_cast<size_t>(length), reply);
+    Noted(c->name.c_str(), r, c->link->LastFailure());
     if (r < 0) return r;
     Deliver(*c, handle, std::move(reply));
     return length;

@@ -53,10 +53,12 @@ enum {
     KX_ERR_NO_CHANNEL = -11,
     KX_ERR_PRINTER = -12,
     // Why a printer could not be read, where the link can tell; a caller that knows only
-    // the codes above reads each of these as a failed connection.
-    KX_ERR_NOT_FOUND = -13,     // the printer answers, but has no queue at that path
+    // the codes above reads each of these as a failed connection. Callers keep the
+    // library's codes and their own in one last-result field: -13 and -15 are the
+    // binding's (KxApiBinding.h) and -21 the window's, so no code of the library takes them.
+    KX_ERR_NOT_FOUND = -20,     // the printer answers, but has no queue at that path
     KX_ERR_RESOLVE = -14,       // the host name does not resolve
-    KX_ERR_REFUSED = -15,       // the printer refused the connection
+    KX_ERR_REFUSED = -22,       // the printer refused the connection
     KX_ERR_NO_AGENT_ANSWER = -16,  // an SNMP agent sent nothing back (maybe another community)
     KX_ERR_CERT_CHANGED = -17,  // the printer's TLS certificate is not the one pinned for it
     KX_ERR_TLS = -18,           // the TLS handshake failed or the certificate is not trusted

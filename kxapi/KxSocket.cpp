@@ -1,36 +1,99 @@
 #include "kxapi/KxSocket.h"
 
 #include <cstring>
+#include <map>
 
 #include "kxapi/KxApiTypes.h"
 
 namespace {
 
-// Shared by the caller and the lookup thread; whoever lets go last frees it, so a
-// caller that gave up leaves the thread nothing dangling.
+KxNameLookup g_lookup = ::getaddrinfo;
+
+// Shared by the callers waiting for one host and the lookup thread; whoever lets go last
+// frees it, so a caller that gave up leaves the thread nothing dangling.
 struct LookupJob {
-    LONG refs = 2;
+    LONG refs = 1;  // the thread's
+    std::string key;
     std::string host;
     std::string port;
+    HANDLE done = nullptr;
+    HMODULE pinned = nullptr;
     addrinfo* result = nullptr;
     int rc = -1;
 };
 
+// The lookups in flight, by host and port: a poll that finds its host's lookup still
+// running waits for that one instead of starting another beside it.
+SRWLOCK g_jobsLock = SRWLOCK_INIT;
+std::map<std::string, LookupJob*> g_jobs;
+
 void ReleaseJob(LookupJob* job) {
     if (::InterlockedDecrement(&job->refs) != 0) return;
     if (job->result) ::freeaddrinfo(job->result);
+    if (job->done) ::CloseHandle(job->done);
     delete job;
 }
 
+// The thread holds a reference on the module its code is in, taken before it started:
+// a caller that gave up may release and unload the library while the resolver still
+// has the thread, which then returns into code that is still there.
 DWORD WINAPI LookupThread(void* param) {
     LookupJob* job = static_cast<LookupJob*>(param);
+    WSADATA wsa;
+    const bool winsock = ::WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    job->rc = ::getaddrinfo(job->host.c_str(), job->port.c_str(), &hints, &job->result);
+    job->rc = g_lookup(job->host.c_str(), job->port.c_str(), &hints, &job->result);
+    if (winsock) ::WSACleanup();
+    ::AcquireSRWLockExclusive(&g_jobsLock);
+    auto found = g_jobs.find(job->key);
+    if (found != g_jobs.end() && found->second == job) g_jobs.erase(found);
+    ::ReleaseSRWLockExclusive(&g_jobsLock);
+    ::SetEvent(job->done);
+    const HMODULE pinned = job->pinned;
     ReleaseJob(job);
+    ::FreeLibraryAndExitThread(pinned, 0);
     return 0;
+}
+
+// The running lookup of that host, or a new one; held for the caller. Null when no
+// thread could be started.
+LookupJob* JoinLookup(const std::string& host, const std::string& port) {
+    const std::string key = host + "|" + port;
+    ::AcquireSRWLockExclusive(&g_jobsLock);
+    auto found = g_jobs.find(key);
+    if (found != g_jobs.end()) {
+        LookupJob* job = found->second;
+        ::InterlockedIncrement(&job->refs);
+        ::ReleaseSRWLockExclusive(&g_jobsLock);
+        return job;
+    }
+    LookupJob* job = new LookupJob;
+    job->key = key;
+    job->host = host;
+    job->port = port;
+    job->done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    if (job->done && ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                          reinterpret_cast<LPCSTR>(&LookupThread), &job->pinned)) {
+        job->refs = 2;  // the thread's and the caller's
+        thread = ::CreateThread(nullptr, 0, LookupThread, job, 0, nullptr);
+        if (!thread) {
+            ::FreeLibrary(job->pinned);
+            job->refs = 1;
+        }
+    }
+    if (!thread) {
+        ::ReleaseSRWLockExclusive(&g_jobsLock);
+        ReleaseJob(job);
+        return nullptr;
+    }
+    ::CloseHandle(thread);
+    g_jobs[key] = job;
+    ::ReleaseSRWLockExclusive(&g_jobsLock);
+    return job;
 }
 
 bool TakeFirst(const addrinfo* list, CSocketAddress& out) {
@@ -60,6 +123,8 @@ bool CSocketAddress::SameAs(const sockaddr* other, int otherLength) const {
     return std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0 && a->sin6_port == b->sin6_port;
 }
 
+void SetNameLookup(KxNameLookup lookup) { g_lookup = lookup ? lookup : ::getaddrinfo; }
+
 void CloseSocket(SOCKET& s) {
     if (s != INVALID_SOCKET) ::closesocket(s);
     s = INVALID_SOCKET;
@@ -79,18 +144,11 @@ int ResolveAddress(const std::string& host, unsigned short port, const CDeadline
         ::freeaddrinfo(list);
         return ok ? 0 : KX_ERR_CONNECT;
     }
-    LookupJob* job = new LookupJob;
-    job->host = name;
-    job->port = service;
-    HANDLE thread = ::CreateThread(nullptr, 0, LookupThread, job, 0, nullptr);
-    if (!thread) {
-        delete job;
-        return KX_ERR_CONNECT;
-    }
-    const DWORD waited = ::WaitForSingleObject(thread, d.Left());
-    ::CloseHandle(thread);
+    LookupJob* job = JoinLookup(name, service);
+    if (!job) return KX_ERR_CONNECT;
     int r = KX_ERR_TIMEOUT;
-    if (waited == WAIT_OBJECT_0) r = job->rc == 0 && TakeFirst(job->result, out) ? 0 : KX_ERR_CONNECT;
+    if (::WaitForSingleObject(job->done, d.Left()) == WAIT_OBJECT_0)
+        r = job->rc != 0 ? KX_ERR_RESOLVE : TakeFirst(job->result, out) ? 0 : KX_ERR_CONNECT;
     ReleaseJob(job);
     return r;
 }
@@ -122,23 +180,23 @@ SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline&
     BOOL noDelay = TRUE;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
     if (::connect(s, addr.Get(), addr.length) != 0) {
-        const int e = ::WSAGetLastError();
-        if (e != WSAEWOULDBLOCK && e != WSAEINPROGRESS) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
-            return s;
+        int e = ::WSAGetLastError();
+        if (e == WSAEWOULDBLOCK || e == WSAEINPROGRESS) {
+            const bool ready = WaitSocket(s, true, d);
+            if (!ready && d.Left() == 0) {
+                CloseSocket(s);
+                code = KX_ERR_TIMEOUT;
+                return s;
+            }
+            // A refusal shows as the socket's error, whether select called it writable
+            // or failed.
+            int err = 0, len = sizeof err;
+            ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+            e = err != 0 ? err : ready ? 0 : WSAECONNREFUSED;
         }
-        if (!WaitSocket(s, true, d)) {
-            const bool timedOut = d.Left() == 0;
+        if (e != 0) {
             CloseSocket(s);
-            code = timedOut ? KX_ERR_TIMEOUT : KX_ERR_CONNECT;
-            return s;
-        }
-        int err = 0, len = sizeof err;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-        if (err != 0) {
-            CloseSocket(s);
-            code = KX_ERR_CONNECT;
+            code = e == WSAECONNREFUSED || e == WSAECONNRESET ? KX_ERR_REFUSED : KX_ERR_CONNECT;
             return s;
         }
     }

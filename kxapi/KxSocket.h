@@ -36,12 +36,18 @@ struct CSocketAddress {
 };
 
 void CloseSocket(SOCKET& s);
+// The name lookup ResolveAddress runs on its helper thread: getaddrinfo, or a test's slow
+// one. Set before the first lookup.
+typedef int(WSAAPI* KxNameLookup)(const char* host, const char* service, const addrinfo* hints, addrinfo** result);
+void SetNameLookup(KxNameLookup lookup);
 // A literal is taken at once; a name is looked up on a helper thread so that a slow
-// resolver cannot hold the caller past the deadline (KX_ERR_TIMEOUT then).
+// resolver cannot hold the caller past the deadline (KX_ERR_TIMEOUT then). A name that
+// does not resolve is KX_ERR_RESOLVE.
 int ResolveAddress(const std::string& host, unsigned short port, const CDeadline& d, CSocketAddress& out);
 // Waits until the socket can be read (or written); false when the time ran out or it failed.
 bool WaitSocket(SOCKET s, bool write, const CDeadline& d);
-// A connected, non-blocking TCP socket, or INVALID_SOCKET with the code.
+// A connected, non-blocking TCP socket, or INVALID_SOCKET with the code (KX_ERR_REFUSED
+// when the printer refused the connection).
 SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline& d, int& code);
 int SendAll(SOCKET s, const uint8_t* data, size_t size, const CDeadline& d);
 // Some bytes (appended), 0 at the peer's close, or a negative code.

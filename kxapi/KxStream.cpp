@@ -105,7 +105,12 @@ public:
         std::vector<uint8_t> buffer(kMaxDatagram);
         const int got = ::recv(m_socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
         // A closed port comes back as an error on the next receive.
-        if (got < 0) return Fail(KX_ERR_CONNECT, "the printer's port refused the datagram");
+        if (got < 0) {
+            const int e = ::WSAGetLastError();
+            if (e == WSAECONNRESET || e == WSAECONNREFUSED)
+                return Fail(KX_ERR_REFUSED, "the printer's port refused the datagram");
+            return Fail(KX_ERR_CLOSED, "the datagram could not be received");
+        }
         into.insert(into.end(), buffer.begin(), buffer.begin() + got);
         return Succeed(got);
     }

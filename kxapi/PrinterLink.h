@@ -32,11 +32,21 @@ public:
     // for a protocol that tells only the status reply's levels.
     const std::vector<KxSupplyRecord>& Supplies() const { return m_supplies; }
 
+    // Why the last call failed, as a fixed text of the library ("" after a success); never
+    // a secret such as a community.
+    const char* LastFailure() const { return m_failure; }
+
 protected:
     void KeepSupplies(std::vector<KxSupplyRecord> supplies) { m_supplies = std::move(supplies); }
+    // The call's result, with the cause kept when it is a failure.
+    int Done(int r, const char* failure) {
+        m_failure = r < 0 ? failure : "";
+        return r;
+    }
 
 private:
     std::vector<KxSupplyRecord> m_supplies;
+    const char* m_failure = "";
 };
 
 // Where a link gets a new stream each time it connects: the system's sockets, or in a

@@ -63,9 +63,9 @@ public:
     int DeviceId(std::string& text) override {
         CMibWalk walk(CMibWalk::kGoalDeviceId);
         const int r = Run(walk, "CSnmpLink::DeviceId");
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         text = MibDeviceId(walk.Answers(), walk.Device());
-        return 0;
+        return Done(0, "");
     }
 
     // One status channel, of a printer on the network; no command channel of its own
@@ -74,30 +74,33 @@ public:
         entries.clear();
         KxPut32(entries, KX_CHANNEL_STATUS);
         KxPut32(entries, KX_CAP_STATUS | KX_CAP_NETWORK);
-        return 0;
+        return Done(0, "");
     }
 
-    int Open(unsigned channel) override { return channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL; }
+    int Open(unsigned channel) override {
+        return Done(channel == KX_CHANNEL_STATUS ? 0 : KX_ERR_NO_CHANNEL,
+                    "a Printer MIB printer has only its status channel");
+    }
 
     int Status(std::vector<uint8_t>& reply) override {
         // The printer's row is looked for once; later polls check that it still is.
         CMibWalk walk(CMibWalk::kGoalStatus, m_device);
         const int r = Run(walk, "CSnmpLink::Status");
         m_device = r < 0 ? 0 : walk.Device();
-        if (r < 0) return r;
+        if (r < 0) return Done(r, m_why);
         const MibPoll poll = MibPrinterState(walk.Answers(), walk.Device());
         CTraceScope trace("CSnmpLink::Status", TRACE_LEVEL_POLL);
         trace.Write("device %u, conditions %08x, status %u\n", walk.Device(), poll.conditions, poll.state.status);
         reply = BuildStatusReply(poll.state);
         KeepSupplies(PackSupplies(ReadMibSupplies(walk.Answers(), walk.Device())));
-        return 0;
+        return Done(0, "");
     }
 
     int Send(const uint8_t*, size_t, std::vector<uint8_t>& answer) override {
         answer.clear();
         CTraceScope trace("CSnmpLink::Send", TRACE_LEVEL_POLL);
         trace.Write("the standard Printer MIB has no commands: refused\n");
-        return KX_ERR_PRINTER;
+        return Done(KX_ERR_PRINTER, "the standard Printer MIB has no commands");
     }
 
     void Close() override { m_udp.reset(); }
@@ -107,6 +110,7 @@ private:
         CTraceScope trace(scope, TRACE_LEVEL_POLL);
         CDeadline d(kKxTimeoutMs);
         int r = Prepare(d);
+        m_why = m_udp->LastFailure();
         uint8_t pdu = 0;
         std::vector<COid> oids;
         int32_t repetitions = 0, nonRepeaters = 0;
@@ -116,11 +120,25 @@ private:
             if (r != 0 || !walk.NextRequest(pdu, oids, &repetitions, &nonRepeaters)) break;
             SnmpMessage answer;
             r = Exchange(pdu, oids, repetitions, nonRepeaters, d, answer, trace);
+            // Silence before any answer is the agent's (a wrong community among the
+            // likely causes); silence after answers is a walk that ran out of time.
+            if (r == KX_ERR_TIMEOUT && requests == 0) {
+                r = KX_ERR_NO_AGENT_ANSWER;
+                m_why = "no answer from the SNMP agent: the printer is off or out of reach, or does not know the "
+                        "community";
+            }
             ++requests;
-            if (r == 0 && !walk.TakeAnswer(answer)) r = KX_ERR_PROTOCOL;
+            if (r == 0 && !walk.TakeAnswer(answer)) {
+                r = KX_ERR_PROTOCOL;
+                m_why = "the agent's answers make no printer";
+            }
         }
-        if (r == 0 && !walk.Done()) r = KX_ERR_PROTOCOL;
+        if (r == 0 && !walk.Done()) {
+            r = KX_ERR_PROTOCOL;
+            m_why = "the agent's answers make no printer";
+        }
         if (walk.Failed()) trace.Write("the agent's answers make no printer: %s\n", walk.Failure());
+        if (r < 0) trace.Write("%s\n", m_why);
         if (r < 0) {
             trace.Write("failed with %d after %d requests\n", r, requests);
             Close();
@@ -161,6 +179,7 @@ private:
             return true;
         };
         const int primary = m_version >= 0 ? m_version : kSnmpV2c;
+        m_why = "the request could not be sent";
         if (!send(primary)) return KX_ERR_CLOSED;
         int round = 0;
         while (d.Left() > 0) {
@@ -175,13 +194,13 @@ private:
                 continue;
             }
             if (got < 0) {
-                // A closed port comes back as an error on the next receive.
-                trace.Write("the agent's port refused the request\n");
-                return KX_ERR_CONNECT;
+                m_why = m_udp->LastFailure();
+                return got;
             }
             SnmpMessage m;
             if (SnmpDecodeMessage(datagram.data(), datagram.size(), m) != 0) {
                 trace.Write("the agent sent %d bytes that are no SNMP message\n", got);
+                m_why = "the agent's answer is no SNMP message";
                 return KX_ERR_PROTOCOL;
             }
             for (const Sent& s : sent) {
@@ -197,6 +216,7 @@ private:
         trace.Write("no answer from the SNMP agent at %s within %lu ms (%d tries): the printer is off or out of "
                     "reach, or the SNMP community may be wrong\n",
                     DescribeEndpoint(m_ep).c_str(), static_cast<unsigned long>(kKxTimeoutMs), round + 1);
+        m_why = "the SNMP agent stopped answering within the time limit";
         return KX_ERR_TIMEOUT;
     }
 
@@ -207,6 +227,7 @@ private:
     int m_version = -1;  // the version the agent answered, -1 until it did
     uint32_t m_device = 0;  // the printer's hrDeviceIndex, 0 until a poll found it
     int32_t m_nextId = 1;
+    const char* m_why = "";  // the cause of the failure Run returns
 };
 
 }  // namespace

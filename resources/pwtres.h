@@ -64,6 +64,10 @@
 #define IDC_TONER_TEXT2             351
 #define IDC_SECOND_LABEL            363
 #define IDC_SECOND_LEVEL            364 /* masked level bar through bitmap 585 */
+/* A level without a number, in words, where its bar would be (shown instead of it). */
+#define IDC_PAPER_LEVEL_TEXT        313
+#define IDC_TONER_LEVEL_TEXT        340
+#define IDC_SECOND_LEVEL_TEXT       365
 
 /* ------------------------------------------------------------------ */
 /* Preferences (dialog 100)                                             */
@@ -302,6 +306,10 @@
 #define IDI_PART_TRAY               6010 /* part overlays, 75 x 60 */
 #define IDI_PART_MANUAL_FEED        6011
 #define IDI_PART_OUTPUT             6012
+#define IDI_PART_COVER              6013
+#define IDI_PART_TONER              6014
+#define IDI_PART_DRUM               6015
+#define IDI_PART_WASTE              6016
 
 /* ------------------------------------------------------------------ */
 /* Sounds (resource type "WAVE")                                        */

@@ -137,6 +137,9 @@ struct SDecodedStatus {
     EConnectionFailure connection = EConnectionFailure::None;
     int libraryCode = 0;        // the library's failure code behind `connection`, 0 none
     uint32_t consumablesLow = 0;  // the reply's consumables-low bits, for the tools
+    // The severity is a warning only because a supply runs low or is used up (the window's
+    // blinking toner icon, its red drum bar) while the status itself is fine.
+    bool supplyWarning = false;
 
     // The first supply of that kind (and colorant, when given), or null.
     const SDecodedSupply* Find(ESupplyKind kind, const char* colorant = nullptr) const {
@@ -151,7 +154,7 @@ struct SDecodedStatus {
         return statusNumber == o.statusNumber && severity == o.severity && printing == o.printing &&
                message == o.message && detail == o.detail && jobHost == o.jobHost && tray == o.tray &&
                supplies == o.supplies && connection == o.connection && libraryCode == o.libraryCode &&
-               consumablesLow == o.consumablesLow;
+               consumablesLow == o.consumablesLow && supplyWarning == o.supplyWarning;
     }
     bool operator!=(const SDecodedStatus& o) const { return !(*this == o); }
 };

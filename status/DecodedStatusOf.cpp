@@ -187,6 +187,9 @@ SDecodedStatus DecodeStatus(const CStatusObject& status, const StringLoader& loa
     // The window warns of a consumable running low even while the printer is ready.
     if (d.severity == EStatusSeverity::Ok)
         for (const SDecodedSupply& s : d.supplies)
-            if (s.condition != ESupplyCondition::Fine) d.severity = EStatusSeverity::Warning;
+            if (s.condition != ESupplyCondition::Fine) {
+                d.severity = EStatusSeverity::Warning;
+                d.supplyWarning = true;
+            }
     return d;
 }

@@ -15,8 +15,17 @@
 
 namespace {
 const int kControls[] = {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL,
-                         IDC_TONER_LABEL, IDC_TONER_ICON, IDC_TONER_TEXT, IDC_TONER_TEXT2, IDC_TONER_LEVEL,
-                         IDC_SECOND_LABEL, IDC_SECOND_LEVEL, IDC_ORDER_BTN};
+                         IDC_PAPER_LEVEL_TEXT, IDC_TONER_LABEL, IDC_TONER_ICON, IDC_TONER_TEXT, IDC_TONER_TEXT2,
+                         IDC_TONER_LEVEL, IDC_TONER_LEVEL_TEXT, IDC_SECOND_LABEL, IDC_SECOND_LEVEL,
+                         IDC_SECOND_LEVEL_TEXT, IDC_ORDER_BTN};
+
+unsigned LevelWordId(ELevelState state) {
+    switch (state) {
+    case ELevelState::SomeRemaining: return IDS_LEVEL_SOME_LEFT;
+    case ELevelState::Unrestricted: return IDS_LEVEL_UNRESTRICTED;
+    default: return IDS_LEVEL_UNKNOWN;
+    }
+}
 
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kGrey = RGB(128, 128, 128);
@@ -133,6 +142,19 @@ void CConsumablesSection::PaperSizeText(unsigned code, char* out, int size) cons
     lstrcpynA(out, text, size);
 }
 
+bool CConsumablesSection::ShowLevelWord(int bar, int word, ELevelState state, bool shown) {
+    const bool asWord = state != ELevelState::Known && state != ELevelState::None;
+    if (asWord) {
+        CText text;
+        if (!text.LoadFromResource(LevelWordId(state), m_module)) text = CText("?");
+        SetItemText(Item(word), text);
+    }
+    ShowItem(bar, shown && !asWord);
+    ShowItem(word, shown && asWord);
+    EnableItem(word, asWord && m_enabled != FALSE);
+    return asWord;
+}
+
 bool CConsumablesSection::Changed(SDrawn& drawn, int level, COLORREF fill) {
     const bool changed = !drawn.valid || drawn.level != level || drawn.fill != fill;
     drawn = SDrawn{true, level, fill};
@@ -145,9 +167,12 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         for (int id : {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_TONER_LABEL, IDC_TONER_ICON,
                        IDC_TONER_TEXT, IDC_TONER_TEXT2, IDC_SECOND_LABEL})
             EnableItem(id, false);
-        for (int id : {IDC_PAPER_SIZE, IDC_PAPER_LEVEL, IDC_TONER_LEVEL, IDC_SECOND_LEVEL}) ShowItem(id, false);
+        for (int id : {IDC_PAPER_SIZE, IDC_PAPER_LEVEL, IDC_TONER_LEVEL, IDC_SECOND_LEVEL, IDC_PAPER_LEVEL_TEXT,
+                       IDC_TONER_LEVEL_TEXT, IDC_SECOND_LEVEL_TEXT})
+            ShowItem(id, false);
         SetTonerIcon(nullptr);
         m_trayShown = m_tonerShown = m_secondShown = false;
+        m_paperWord = m_tonerWord = m_secondWord = false;
         return;
     }
     const unsigned char* block = status.block;
@@ -165,6 +190,8 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         // A paper size without its tray would describe paper that is not there.
         ShowItem(IDC_PAPER_SIZE, false);
         ShowItem(IDC_PAPER_LEVEL, false);
+        ShowItem(IDC_PAPER_LEVEL_TEXT, false);
+        m_paperWord = false;
     } else {
         m_trayShown = true;
         for (int id : {IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL}) EnableItem(id, enabled);
@@ -177,6 +204,8 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         const int paper = PaperLevel(block[VIEW_PAPER_LEVEL]);
         m_paper.SetLevel(paper, Changed(m_paperDrawn, paper, kGreen));
         SetSpokenText(Item(IDC_PAPER_LEVEL), m_module, IDS_ACC_PAPER, size, PaperLevel(block[VIEW_PAPER_LEVEL]));
+        // A tray whose level the printer cannot tell is not drawn empty.
+        m_paperWord = ShowLevelWord(IDC_PAPER_LEVEL, IDC_PAPER_LEVEL_TEXT, status.paperState, shown);
     }
 
     EnableItem(IDC_TONER_LABEL, enabled);
@@ -184,7 +213,9 @@ void CConsumablesSection::Update(const SViewStatus& status) {
     STonerBar toner = ::TonerBar(block[VIEW_TONER]);
     if (toner.kind == TONER_HIDDEN) {
         m_tonerShown = false;
+        m_tonerWord = false;
         ShowItem(IDC_TONER_LEVEL, false);
+        ShowItem(IDC_TONER_LEVEL_TEXT, false);
         EnableItem(IDC_TONER_TEXT, false);
         EnableItem(IDC_TONER_TEXT2, false);
         SetTonerIcon(nullptr);
@@ -197,16 +228,27 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         SetSpokenText(Item(IDC_TONER_LEVEL), m_module,
                       toner.kind == TONER_UNKNOWN ? IDS_ACC_TONER_UNKNOWN : IDS_ACC_TONER, nullptr, toner.level);
         for (int id : {IDC_TONER_LEVEL, IDC_TONER_TEXT, IDC_TONER_TEXT2}) EnableItem(id, enabled && shown);
-        ShowItem(IDC_TONER_LEVEL, shown);
+        // An unknown level says so in words where the bar would be.
+        m_tonerWord = ShowLevelWord(IDC_TONER_LEVEL, IDC_TONER_LEVEL_TEXT,
+                                    toner.kind == TONER_UNKNOWN ? status.tonerState : ELevelState::Known, shown);
         SetTonerIcon(&status.displayFlags);
     }
 
     unsigned char second = block[VIEW_SECOND];
-    if (second == 0xFF) {
+    if (second == 0xFF && (status.secondState == ELevelState::None || status.secondState == ELevelState::Known)) {
         m_secondShown = false;
+        m_secondWord = false;
         ShowItem(IDC_SECOND_LEVEL, false);
+        ShowItem(IDC_SECOND_LEVEL_TEXT, false);
         EnableItem(IDC_SECOND_LABEL, false);
+    } else if (second == 0xFF) {
+        // A drum unit the printer reports without a number.
+        m_secondShown = true;
+        m_secondWord = ShowLevelWord(IDC_SECOND_LEVEL, IDC_SECOND_LEVEL_TEXT, status.secondState, shown);
+        EnableItem(IDC_SECOND_LABEL, enabled && shown);
     } else {
+        m_secondWord = false;
+        ShowItem(IDC_SECOND_LEVEL_TEXT, false);
         m_secondShown = true;
         const COLORREF fill = (status.displayFlags & DISPLAY_SECOND_LOW) ? kRed : kGreen;
         m_second.SetFillColor(fill, FALSE);
@@ -229,9 +271,12 @@ BOOL CConsumablesSection::Show(BOOL flag) {
                    IDC_TONER_TEXT2, IDC_SECOND_LABEL})
         ShowItem(id, on);
     ShowItem(IDC_PAPER_SIZE, on && m_trayShown);
-    ShowItem(IDC_PAPER_LEVEL, on && m_trayShown);
-    ShowItem(IDC_TONER_LEVEL, on && m_tonerShown);
-    ShowItem(IDC_SECOND_LEVEL, on && m_secondShown);
+    ShowItem(IDC_PAPER_LEVEL, on && m_trayShown && !m_paperWord);
+    ShowItem(IDC_PAPER_LEVEL_TEXT, on && m_trayShown && m_paperWord);
+    ShowItem(IDC_TONER_LEVEL, on && m_tonerShown && !m_tonerWord);
+    ShowItem(IDC_TONER_LEVEL_TEXT, on && m_tonerShown && m_tonerWord);
+    ShowItem(IDC_SECOND_LEVEL, on && m_secondShown && !m_secondWord);
+    ShowItem(IDC_SECOND_LEVEL_TEXT, on && m_secondShown && m_secondWord);
     ShowItem(IDC_ORDER_BTN, on && m_orderWanted);
     return previous;
 }

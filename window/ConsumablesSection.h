@@ -47,6 +47,9 @@ private:
     };
     static bool Changed(SDrawn& drawn, int level, COLORREF fill);
     void ApplyDpi(int dpi);
+    // The word of a level without a number in the bar's place, or the bar: true when the
+    // word shows.
+    bool ShowLevelWord(int bar, int word, ELevelState state, bool shown);
 
     CLevelBar m_paper;
     CLevelBar m_toner;
@@ -57,6 +60,9 @@ private:
     bool m_trayShown = false;
     bool m_tonerShown = false;
     bool m_secondShown = false;
+    bool m_paperWord = false;  // the level shows as a word, not a bar
+    bool m_tonerWord = false;
+    bool m_secondWord = false;
     bool m_tonerBlink = false;
     bool m_orderWanted = false;
     char m_driver[MAX_PATH] = "";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "status/DecodedStatus.h"
 #include "status/StatusData.h"
 
 // The sections read a copy of the decoded reply block, at the offsets of its one layout.
@@ -47,5 +48,9 @@ struct SViewStatus {
     unsigned displayFlags = 0;
     bool hasData = false;
     unsigned char block[VIEW_BLOCK_SIZE] = {};
+    // What the level bytes cannot say: a level without a number (Known for a number).
+    ELevelState tonerState = ELevelState::Known;
+    ELevelState secondState = ELevelState::None;
+    ELevelState paperState = ELevelState::Known;
     SPictureView picture;
 };

@@ -7,6 +7,7 @@
 
 // winerror.h defines SEVERITY_ERROR, which the status object names as a constant.
 #undef SEVERITY_ERROR
+#include "status/DecodedStatusOf.h"
 #include "status/StatusObject.h"
 
 namespace {
@@ -35,7 +36,14 @@ void MakeViewStatus(CStatusObject& status, HMODULE module, SViewStatus* out) {
     v.displayFlags = status.GetDisplayFlags();
     StatusDataBlock block{};
     v.hasData = status.GetReplyData(&block) != 0;
-    if (v.hasData) std::memcpy(v.block, &block, sizeof v.block);
+    if (v.hasData) {
+        std::memcpy(v.block, &block, sizeof v.block);
+        // The levels as every face reads them.
+        const SDecodedStatus d = DecodeStatus(status, ModuleStringLoader(module));
+        if (const SDecodedSupply* toner = d.Toner()) v.tonerState = toner->level.state;
+        v.secondState = d.Drum() ? d.Drum()->level.state : ELevelState::None;
+        if (d.tray.present) v.paperState = d.tray.level.state;
+    }
 
     if (std::unique_ptr<StatusPictureInfo> pic = status.GetPictureInfo()) {
         if (pic->pictureCount > 0) v.picture.printerBitmap = pic->pictures[0];

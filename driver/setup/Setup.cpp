@@ -16,6 +16,7 @@
 #include "kxapi/PrinterLink.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
+#include "status/DecodedStatusOf.h"
 #include "status/StatusInfo.h"
 
 namespace {
@@ -175,8 +176,29 @@ bool AskModel(const KxEndpoint& ep, std::string& model) {
     link.reset();
     ::WSACleanup();
     if (r < 0) {
-        std::fprintf(stderr, "pwtsetup: the printer at %s did not tell its model (code %d); name it with --model\n",
-                     DescribeEndpoint(ep).c_str(), r);
+        const std::string where = DescribeEndpoint(ep);
+        // A cause that --model would not mend is told as what to check instead.
+        switch (ConnectionFailureOf(r)) {
+        case EConnectionFailure::NotFound:
+            std::fprintf(stderr, "pwtsetup: the printer at %s answers, but has no print queue at that path; "
+                                 "check the path of --endpoint\n", where.c_str());
+            break;
+        case EConnectionFailure::Resolve:
+            std::fprintf(stderr, "pwtsetup: the host name of %s does not resolve; check it, or give the printer's "
+                                 "IP address\n", where.c_str());
+            break;
+        case EConnectionFailure::Refused:
+            std::fprintf(stderr, "pwtsetup: the printer at %s refuses the connection; check the port of --endpoint\n",
+                         where.c_str());
+            break;
+        case EConnectionFailure::NoAgentAnswer:
+            std::fprintf(stderr, "pwtsetup: the SNMP agent at %s sends no answer; it may expect another community\n",
+                         where.c_str());
+            break;
+        default:
+            std::fprintf(stderr, "pwtsetup: the printer at %s did not tell its model (code %d); check that it is "
+                                 "switched on and reachable, or name it with --model\n", where.c_str(), r);
+        }
         return false;
     }
     model = ModelFromDeviceID(id.c_str());

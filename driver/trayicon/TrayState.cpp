@@ -19,6 +19,16 @@ int TrayStateOf(int statusNumber, int severity) {
     return TRAY_READY;
 }
 
+int TrayStateOf(const SDecodedStatus& s) {
+    switch (s.severity) {
+    case EStatusSeverity::Waiting: return TRAY_WAITING;
+    case EStatusSeverity::NoConnection: return TRAY_NO_CONNECTION;
+    case EStatusSeverity::Error: return TRAY_ERROR;
+    case EStatusSeverity::Warning: return TRAY_WARNING;
+    default: return TRAY_READY;
+    }
+}
+
 const char* TrayStateName(int state) {
     static const char* const names[TRAY_STATE_COUNT] = {"waiting", "ready", "warning", "error", "no-connection"};
     return state >= 0 && state < TRAY_STATE_COUNT ? names[state] : "unknown";

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "status/DecodedStatus.h"
+
 enum TrayState {
     TRAY_WAITING = 0,  // no status yet: the icon without a mark
     TRAY_READY = 1,
@@ -15,6 +17,9 @@ enum TrayState {
 // The state of a status: its number (a status record's code, or one of the polling
 // thread's option codes 10, 20, 30, 40) and its severity (1 error, 2 warning).
 int TrayStateOf(int statusNumber, int severity);
+// The state of a decoded status: the same severity as every other face, so the icon
+// warns where the window warns (a consumable running low while the printer is ready).
+int TrayStateOf(const SDecodedStatus& status);
 const char* TrayStateName(int state);
 // The mark's colour as 0xAARRGGBB; 0 for a state without a mark.
 uint32_t TrayMarkColour(int state);

@@ -47,3 +47,18 @@ std::string TooltipText(const std::string& printer, const std::string& message, 
     const std::string line = OneLine(message);
     return FitField(line.empty() ? printer : printer + ": " + line, field, isLead);
 }
+
+std::string TrayMessage(const SDecodedStatus& status, const std::string& runningLow) {
+    std::string line = OneLine(status.message);
+    if (!status.supplyWarning) return line;
+    std::string names;
+    for (const SDecodedSupply& s : status.supplies) {
+        if (s.condition == ESupplyCondition::Fine || s.label.empty()) continue;
+        if (!names.empty()) names += ", ";
+        names += s.label;
+    }
+    if (names.empty()) return line;
+    const size_t at = runningLow.find("%s");
+    const std::string low = at == std::string::npos ? names : runningLow.substr(0, at) + names + runningLow.substr(at + 2);
+    return line.empty() ? low : line + " - " + low;
+}

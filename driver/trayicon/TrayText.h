@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "status/DecodedStatus.h"
+
 // Whether a byte starts a double-byte character in the text's code page.
 using LeadBytePredicate = std::function<bool(unsigned char)>;
 
@@ -22,3 +24,8 @@ std::string FitField(const std::string& text, size_t field, const LeadBytePredic
 // "PRINTER: message", or the printer alone without a message, fitted to the field.
 std::string TooltipText(const std::string& printer, const std::string& message, size_t field,
                         const LeadBytePredicate& isLead);
+
+// The message the tooltip and the balloon show for a status, on one line: the status's
+// message, and where only a consumable makes it a warning, that consumable after it
+// (runningLow holds one "%s" for the consumables' names).
+std::string TrayMessage(const SDecodedStatus& status, const std::string& runningLow);

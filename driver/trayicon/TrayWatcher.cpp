@@ -10,6 +10,8 @@
 #include "driver/trayicon/TrayText.h"
 #include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
+#include "resources/pwtres.h"
+#include "status/DecodedStatusOf.h"
 #include "status/NotifyItems.h"
 #include "status/StatusObject.h"
 
@@ -88,10 +90,12 @@ bool CTrayWatcher::Read(TrayReport* out) {
         return false;
     }
     m_restarted = false;
-    r.state = TrayStateOf(r.number, status->GetSeverity());
-    char text[2048] = "";
-    status->GetMessage(m_info.resourceModule, text, sizeof text);
-    r.message = OneLine(text);
+    // The one decoded status every face reads: the icon's state and tooltip agree with
+    // the window and the support tool.
+    const StringLoader load = ModuleStringLoader(m_info.resourceModule);
+    const SDecodedStatus decoded = DecodeStatus(*status, load);
+    r.state = TrayStateOf(decoded);
+    r.message = TrayMessage(decoded, load(IDS_TRAY_RUNNING_LOW));
     // Told once per condition, for what the user asked to be told of.
     if (r.state == TRAY_WARNING || r.state == TRAY_ERROR || r.state == TRAY_NO_CONNECTION)
         r.balloon = status->IsNewPopup(m_previous.get()) == 1 ? 1 : 0;

@@ -142,6 +142,11 @@ def arrow_down(c, x, tipy, color):
     c.polygon([(x, tipy), (x - 4.5, tipy - 6.5), (x + 4.5, tipy - 6.5)], color)
 
 
+# The part overlays by number: what the status tables' part field names.
+PARTS = ((6010, 'tray'), (6011, 'manual'), (6012, 'output'), (6013, 'cover'), (6014, 'toner'), (6015, 'drum'),
+         (6016, 'waste'))
+
+
 def part_overlay(part, scale=100):
     """Highlights the part of the printer that needs the user's hands."""
     c = Zoom(75, 60, scale)
@@ -157,6 +162,30 @@ def part_overlay(part, scale=100):
         c.polygon([(19, 17), (56, 17), (52, 1.5), (23, 1.5)], HIGHLIGHT_FILL)
         c.line([(19, 17), (23, 1.5), (52, 1.5), (56, 17), (19, 17)], 2.0, HIGHLIGHT_EDGE)
         arrow_right(c, 18.5, 9.5, HIGHLIGHT_EDGE)
+    elif part == 'cover':
+        # The top cover with the output recess: what opens to reach the inside.
+        c.polygon([(8, 18), (67, 18), (61.5, 8.5), (13.5, 8.5)], HIGHLIGHT_FILL)
+        c.line([(8, 18), (13.5, 8.5), (61.5, 8.5), (67, 18), (8, 18)], 2.0, HIGHLIGHT_EDGE)
+        arrow_down(c, 37.5, 8, HIGHLIGHT_EDGE)
+    elif part == 'toner':
+        # The toner container behind the front, under the cover: a cartridge with its grip.
+        c.rect(13, 17.5, 49, 24, HIGHLIGHT_FILL, r=1.5)
+        c.frame(13, 17.5, 49, 24, HIGHLIGHT_EDGE, width=2.0, r=1.5)
+        c.rect(27, 19.5, 35, 22, HIGHLIGHT_EDGE, r=1.0)
+        arrow_right(c, 12.5, 20.8, HIGHLIGHT_EDGE)
+    elif part == 'drum':
+        # The drum unit: a roller across the body between the feed slot and the cassette.
+        c.rect(13, 31.5, 49, 37.5, HIGHLIGHT_FILL, r=3.0)
+        c.frame(13, 31.5, 49, 37.5, HIGHLIGHT_EDGE, width=2.0, r=3.0)
+        c.line([(16, 34.5), (46, 34.5)], 1.2, HIGHLIGHT_EDGE)
+        arrow_right(c, 12.5, 34.5, HIGHLIGHT_EDGE)
+    elif part == 'waste':
+        # The waste toner box at the right of the front, above the panel.
+        c.rect(51, 16.5, 65.5, 24, HIGHLIGHT_FILL, r=1.5)
+        c.frame(51, 16.5, 65.5, 24, HIGHLIGHT_EDGE, width=2.0, r=1.5)
+        for x in (55, 58.2, 61.4):
+            c.line([(x, 18.5), (x, 22)], 1.0, HIGHLIGHT_EDGE)
+        arrow_down(c, 58.2, 16, HIGHLIGHT_EDGE)
     return c.c
 
 
@@ -464,7 +493,7 @@ def outputs():
             out[scaled_name(name, scale)] = lambda d=draw, sc=scale: bmp_bytes(d(sc))
     # Icons hold every size in one file; the overlays, which cover the printer picture,
     # hold its three sizes.
-    for num, part in ((6010, 'tray'), (6011, 'manual'), (6012, 'output')):
+    for num, part in PARTS:
         out['part%d.ico' % num] = lambda p=part: ico_bytes([part_overlay(p, sc) for sc in SCALES])
     for num, kind in ((6000, 'ready'), (6001, 'jam'), (6002, 'comm'), (6003, 'cover'),
                       (6004, 'paper'), (6005, 'attention')):
@@ -485,7 +514,7 @@ def outputs():
 def contact_sheet(zoom=3):
     """Every picture at once, enlarged, for a person to look at."""
     images = [printer_bitmap(st) for st in ('normal', 'error', 'warning')]
-    for part in ('tray', 'manual', 'output'):
+    for _, part in PARTS:
         c = printer_bitmap('error')
         c.paste(part_overlay(part), 0, 0)
         images.append(c)
@@ -498,7 +527,7 @@ def contact_sheet(zoom=3):
     images += [tray_picture(st) for st in (None, 'plain', 'tile', 'badge')]
     images += [notify_states(), gauge_mask()]
     # The 200 % renders, for comparing them with the 100 % pictures above.
-    for part in ('tray', 'manual', 'output'):
+    for _, part in PARTS:
         c = printer_bitmap('error', 200)
         c.paste(part_overlay(part, 200), 0, 0)
         images.append(c)

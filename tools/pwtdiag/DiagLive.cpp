@@ -13,9 +13,9 @@
 #include "comm/StatusThread.h"
 #include "foundation/CommandLine.h"
 #include "foundation/PrinterInfo.h"
+#include "status/DecodedStatusOf.h"
 #include "status/StatusObject.h"
 #include "tools/pwtdiag/DiagCommands.h"
-#include "window/SectionRules.h"
 
 namespace {
 
@@ -28,32 +28,24 @@ struct LiveOptions {
     int timeoutMs = 60000;
 };
 
-// What one record shows; two statuses that print the same are the same to a script.
-struct LiveRecord {
-    int number = 0, severity = 0, printing = 0, toner = -1, second = -1, paperLevel = -1, tray = -1;
-    unsigned lowBits = 0;
-    std::string message, detail, paperSize, jobHost;
-
-    bool operator==(const LiveRecord& o) const {
-        return number == o.number && severity == o.severity && printing == o.printing && toner == o.toner &&
-               second == o.second && paperLevel == o.paperLevel && tray == o.tray && lowBits == o.lowBits &&
-               message == o.message && detail == o.detail && paperSize == o.paperSize && jobHost == o.jobHost;
-    }
-};
-
-std::string OneLine(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\r') continue;
-        out += *p == '\n' ? ' ' : *p;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+// Texts of the language module are in the ANSI code page; JSON wants UTF-8, converted as
+// a whole so that a double-byte character stays one.
+std::string Utf8(const std::string& ansi) {
+    if (ansi.empty()) return ansi;
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (wide <= 0) return std::string();
+    std::wstring w(static_cast<size_t>(wide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], wide);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
     return out;
 }
 
-std::string JsonString(const std::string& s) {
+std::string JsonString(const std::string& ansi) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : Utf8(ansi)) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -64,15 +56,6 @@ std::string JsonString(const std::string& s) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
-            } else if (c >= 0x80) {
-                // The texts are in the ANSI code page; JSON wants UTF-8.
-                wchar_t wide;
-                char narrow = static_cast<char>(c);
-                char utf8[8];
-                if (::MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &wide, 1) == 1) {
-                    int n = ::WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
-                    out.append(utf8, n > 0 ? static_cast<size_t>(n) : 0);
-                }
             } else {
                 out += static_cast<char>(c);
             }
@@ -81,62 +64,65 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-const char* SeverityName(int s) { return s == 1 ? "error" : s == 2 ? "warning" : "ok"; }
-const char* PrintingName(int p) {
-    static const char* const names[] = {"nodata", "idle", "printing", "held"};
-    return p >= 0 && p <= 3 ? names[p] : "unknown";
+// A level as JSON: its number, or null when it has none (its state says why).
+std::string JsonLevel(const SDecodedLevel& l) { return l.IsKnown() ? std::to_string(l.percent) : "null"; }
+// A level as a text value: its number, or the word of its state.
+std::string TextLevel(const SDecodedLevel& l) { return l.IsKnown() ? std::to_string(l.percent) : LevelStateName(l.state); }
+
+// The text form keeps one record per line: a line break in a text is written "\n".
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
 }
 
-LiveRecord MakeRecord(CStatusObject& status, HMODULE module) {
-    LiveRecord r;
-    r.number = status.StatusNumber();
-    r.severity = status.GetSeverity();
-    r.printing = status.GetPrintingState();
-    r.lowBits = status.GetConsumablesLowBits();
-    char text[4096] = "";
-    status.GetMessage(module, text, sizeof text);
-    r.message = OneLine(text);
-    text[0] = '\0';
-    status.GetDetailText(module, text, sizeof text);
-    r.detail = OneLine(text);
-    r.jobHost = status.JobHostName();
-    if (status.HasData()) {
-        const unsigned char* block = reinterpret_cast<const unsigned char*>(&status.Block());
-        r.toner = SupplyLevel(block[BLOCK_TONER_LEVEL]);
-        r.second = SupplyLevel(block[BLOCK_SECOND_LEVEL]);
-        r.paperLevel = PaperLevel(block[BLOCK_PAPER_LEVEL]);
-        r.tray = block[BLOCK_TRAY_CODE];
-        unsigned id = PaperSizeStringId(block[BLOCK_PAPER_SIZE]);
-        char size[256] = "";
-        if (id && module) ::LoadStringA(module, id, size, sizeof size);
-        r.paperSize = size;
-    }
-    return r;
-}
+SDecodedLevel LevelOf(const SDecodedSupply* s) { return s ? s->level : SDecodedLevel(); }
 
-void Print(const LiveRecord& r, bool json) {
+void Print(const SDecodedStatus& r, bool json) {
+    const SDecodedSupply* toner = r.Toner();
+    const SDecodedSupply* drum = r.Drum();
+    const SDecodedLevel paper = r.tray.present ? r.tray.level : SDecodedLevel();
     if (json) {
+        std::string supplies;
+        for (const SDecodedSupply& s : r.supplies) {
+            if (!supplies.empty()) supplies += ",";
+            supplies += std::string("{\"kind\":\"") + SupplyKindName(s.kind) + "\",\"colorant\":" +
+                        JsonString(s.colorant) + ",\"label\":" + JsonString(s.label) +
+                        ",\"level\":" + JsonLevel(s.level) + ",\"state\":\"" + LevelStateName(s.level.state) +
+                        "\",\"condition\":\"" + SupplyConditionName(s.condition) + "\"}";
+        }
         std::printf("{\"status\":%d,\"severity\":\"%s\",\"printing\":\"%s\",\"message\":%s,\"detail\":%s,"
-                    "\"toner\":%d,\"second\":%d,\"paper_size\":%s,\"paper_level\":%d,\"tray\":%d,"
-                    "\"job_host\":%s,\"consumables_low\":%u}\n",
-                    r.number, SeverityName(r.severity), PrintingName(r.printing), JsonString(r.message).c_str(),
-                    JsonString(r.detail).c_str(), r.toner, r.second, JsonString(r.paperSize).c_str(), r.paperLevel,
-                    r.tray, JsonString(r.jobHost).c_str(), r.lowBits);
+                    "\"toner\":%s,\"toner_state\":\"%s\",\"second\":%s,\"second_state\":\"%s\","
+                    "\"tray\":%s,\"paper_size\":%s,\"paper_level\":%s,\"paper_state\":\"%s\","
+                    "\"job_host\":%s,\"consumables_low\":%u,\"connection\":\"%s\",\"supplies\":[%s]}\n",
+                    r.statusNumber, SeverityName(r.severity), PrintingStateName(r.printing),
+                    JsonString(r.message).c_str(), JsonString(r.detail).c_str(), JsonLevel(LevelOf(toner)).c_str(),
+                    LevelStateName(LevelOf(toner).state), JsonLevel(LevelOf(drum)).c_str(),
+                    LevelStateName(LevelOf(drum).state),
+                    r.tray.present ? JsonString(r.tray.name).c_str() : "null",
+                    r.tray.present ? JsonString(r.tray.paperSize).c_str() : "null", JsonLevel(paper).c_str(),
+                    LevelStateName(paper.state), JsonString(r.jobHost).c_str(), r.consumablesLow,
+                    ConnectionFailureName(r.connection), supplies.c_str());
     } else {
-        std::printf("status=%d\nseverity=%s\nprinting=%s\nmessage=%s\ndetail=%s\ntoner=%d\nsecond=%d\n"
-                    "paper_size=%s\npaper_level=%d\ntray=%d\njob_host=%s\nconsumables_low=0x%04X\n\n",
-                    r.number, SeverityName(r.severity), PrintingName(r.printing), r.message.c_str(),
-                    r.detail.c_str(), r.toner, r.second, r.paperSize.c_str(), r.paperLevel, r.tray,
-                    r.jobHost.c_str(), r.lowBits);
+        std::printf("status=%d\nseverity=%s\nprinting=%s\nmessage=%s\ndetail=%s\ntoner=%s\nsecond=%s\n"
+                    "tray=%s\npaper_size=%s\npaper_level=%s\njob_host=%s\nconsumables_low=0x%04X\nconnection=%s\n\n",
+                    r.statusNumber, SeverityName(r.severity), PrintingStateName(r.printing),
+                    OneLine(r.message).c_str(), OneLine(r.detail).c_str(), TextLevel(LevelOf(toner)).c_str(),
+                    TextLevel(LevelOf(drum)).c_str(), r.tray.name.c_str(), r.tray.paperSize.c_str(),
+                    TextLevel(paper).c_str(), r.jobHost.c_str(), r.consumablesLow, ConnectionFailureName(r.connection));
     }
     std::fflush(stdout);
 }
 
 // 0 ready or printing, 1 warning, 2 error, 3 no communication.
-int ExitCodeOf(const LiveRecord& r) {
-    if (r.number == OPTION_COMM_FAILURE || r.number == OPTION_CHECK_FAILURE || r.number == OPTION_MODEL_DIFFERS)
-        return 3;
-    return r.severity == 1 ? 2 : r.severity == 2 ? 1 : 0;
+int ExitCodeOf(const SDecodedStatus& r) {
+    switch (r.severity) {
+    case EStatusSeverity::NoConnection:
+    case EStatusSeverity::Waiting: return 3;
+    case EStatusSeverity::Error: return 2;
+    case EStatusSeverity::Warning: return 1;
+    default: return 0;
+    }
 }
 
 bool ParseLive(int argc, char** argv, LiveOptions& o) {
@@ -206,7 +192,7 @@ int DiagLiveStatus(int argc, char** argv) {
 
     int rc = 3;
     bool printed = false;
-    LiveRecord last;
+    SDecodedStatus last;
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_TIMER && msg.hwnd == nullptr) break;  // one-shot: no status in time
@@ -217,10 +203,10 @@ int DiagLiveStatus(int argc, char** argv) {
         int error = 0;
         CStatusObject* status = thread.GetStatusObject(&error);
         if (!status) continue;
-        LiveRecord r = MakeRecord(*status, info.resourceModule);
+        const SDecodedStatus r = DecodeStatus(*status, ModuleStringLoader(info.resourceModule));
         thread.ReleaseStatusObject(status);
         // "No status yet" is the thread's start, not an answer of the printer.
-        if (r.number == OPTION_NO_STATUS) continue;
+        if (r.statusNumber == OPTION_NO_STATUS) continue;
         rc = ExitCodeOf(r);
         if (!printed || !(r == last)) Print(r, o.json);
         printed = true;

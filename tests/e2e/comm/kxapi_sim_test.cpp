@@ -90,6 +90,31 @@ private:
     HMODULE m_module = nullptr;
 };
 
+// Where the network command first shows in the simulator's log, whatever request ID the
+// monitor gave it, and that ID (0 when it is not there).
+size_t FindCommand(const std::string& log, const std::string& community, uint8_t code, uint8_t id, int* requestId) {
+    size_t first = std::string::npos;
+    *requestId = 0;
+    for (int r = 1; r <= kMaxCommandRequestId; ++r) {
+        const size_t at =
+            log.find("udp snmp " + Hex(SnmpCommandRequest(community, code, id, static_cast<uint8_t>(r))));
+        if (at < first) {
+            first = at;
+            *requestId = r;
+        }
+    }
+    return first;
+}
+
+int WaitForCommand(const CSim& sim, const std::string& community, uint8_t code, uint8_t id, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    int requestId = 0;
+    while (FindCommand(sim.Log(), community, code, id, &requestId) == std::string::npos &&
+           ::GetTickCount() - start < ms)
+        ::Sleep(50);
+    return requestId;
+}
+
 bool PassesMarkerChecks(const std::vector<uint8_t>& r) {
     if (r.size() < 251 || r[0] != 0xFF || r[3] < 0xF7 || r[16] != 0xC2) return false;
     for (int i = 4; i < 16; ++i)
@@ -212,10 +237,12 @@ TEST(KxApiSim, CommandBytesArriveInTheSimulatorsLogByteForByte) {
     EXPECT_TRUE(sim.WaitForLogLine("tcp 10000006 FF FF C4 00", 3000)) << sim.Log();
 
     EXPECT_EQ(SendControlCommand(net, 3, 1, 0x77, 1), 1);  // the network flag wins over direct
-    const std::string request = Hex(SnmpCommandRequest("harbor", 3, 0x77));
-    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + request, 3000)) << sim.Log();
+    const int first = WaitForCommand(sim, "harbor", 3, 0x77, 3000);
+    EXPECT_GT(first, 0) << sim.Log();
     EXPECT_EQ(ResetPrinterEx(net, 1), 1);
-    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("harbor", 1, 0)), 3000)) << sim.Log();
+    const int second = WaitForCommand(sim, "harbor", 1, 0, 3000);
+    EXPECT_GT(second, 0) << sim.Log();
+    EXPECT_NE(first, second) << "each command has a request ID of its own";
 
     // The community is a setting of the driver key, and a secret: traced it is not.
     CRegistryKey key;
@@ -228,7 +255,7 @@ TEST(KxApiSim, CommandBytesArriveInTheSimulatorsLogByteForByte) {
     SetTraceMask(0x1F);
     EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 1);
     SetTraceMask(0);
-    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest("backyard", 2, 0x77)), 3000)) << sim.Log();
+    EXPECT_GT(WaitForCommand(sim, "backyard", 2, 0x77, 3000), 0) << sim.Log();
     std::string traced;
     if (FILE* f = std::fopen(trace, "rb")) {
         char chunk[4096];
@@ -278,9 +305,10 @@ TEST(KxApiSim, UnusableCommunityRefusesTheCommand) {
     EXPECT_EQ(StatusControlDirect(net, 2, 0x77), 1);
     SetTraceMask(0);
     SetTraceFilePath(nullptr);
-    EXPECT_TRUE(sim.WaitForLogLine("udp snmp " + Hex(SnmpCommandRequest(longest, 2, 0x77)), 3000)) << sim.Log();
+    EXPECT_GT(WaitForCommand(sim, longest, 2, 0x77, 3000), 0) << sim.Log();
     const std::string log = sim.Log();
-    EXPECT_EQ(log.find("udp snmp "), log.find("udp snmp " + Hex(SnmpCommandRequest(longest, 2, 0x77)))) << log;
+    int requestId = 0;
+    EXPECT_EQ(log.find("udp snmp "), FindCommand(log, longest, 2, 0x77, &requestId)) << log;
     EXPECT_EQ(log.find(Hex(std::vector<uint8_t>{'h', 'a', 'r', 'b', 'o', 'r'})), std::string::npos) << log;
     std::string traced;
     if (FILE* f = std::fopen(trace, "rb")) {
@@ -613,6 +641,66 @@ TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
         EXPECT_LT(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), 0) << a.size();
         EXPECT_LE(::GetTickCount() - start, 3000u);
     }
+}
+
+// A port that was just free: nobody listens there.
+int ClosedPort() {
+    StartWinsock();
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::closesocket(s);
+    return ntohs(addr.sin_port);
+}
+
+std::string LastFailure(CKxLibrary& kx, const std::string& name) {
+    int size = 0;
+    if (kx.GetEnv(KX_ENV_LAST_FAILURE, name.c_str(), nullptr, &size) != KX_ERR_BUFFER_SMALL || size < 1) return "?";
+    std::vector<char> text(static_cast<size_t>(size));
+    return kx.GetEnv(KX_ENV_LAST_FAILURE, name.c_str(), text.data(), &size) >= 0 ? text.data() : "?";
+}
+
+// The causes the library can tell apart come back as codes of their own, which the
+// support tool can read again as text by the printer's name until a call succeeds.
+TEST(KxApiSim, EachPrinterKeepsTheCauseOfItsLastFailure) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("cause"), "FS-1", false));
+    struct Case {
+        const char* what;
+        std::string endpoint;
+        int expected;
+        const char* cause;
+    } cases[] = {
+        {"nobody listens", "127.0.0.1:" + std::to_string(ClosedPort()), KX_ERR_REFUSED, "refused"},
+        {"the name does not resolve", "no-such-printer.invalid:9100", KX_ERR_RESOLVE, "does not resolve"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = UniquePrinterName("cause");
+        ASSERT_TRUE(SetEndpoint(name, c.endpoint));
+        int size = 0;
+        EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), c.expected) << c.what;
+        const std::string cause = LastFailure(kx, name);
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << c.what << ": " << cause;
+        ASSERT_TRUE(SetEndpoint(name, "127.0.0.1:" + std::to_string(sim.port)));
+        EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, name.c_str(), nullptr, &size), KX_ERR_BUFFER_SMALL) << c.what;
+        EXPECT_EQ(LastFailure(kx, name), "") << c.what;
+    }
+    // A channel keeps the cause of its own calls: a poll of a printer that went away.
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_STATUS);
+    ASSERT_GT(h, 0);
+    sim.Kill();
+    int r = 0;
+    kx.GetStatus(h, &r);
+    EXPECT_EQ(r, KX_ERR_REFUSED);
+    EXPECT_NE(LastFailure(kx, sim.printer).find("refused"), std::string::npos) << LastFailure(kx, sim.printer);
+    kx.Close(h);
+    EXPECT_EQ(LastFailure(kx, "a printer never asked for"), "");
 }
 
 TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {

@@ -184,13 +184,16 @@ public:
         close = Get<PFN_KXCloseChannel>("KXCloseChannel");
         status = Get<PFN_KXGetStatus>("KXGetStatus");
         send = Get<PFN_KXSend>("KXSend");
+        getEnv = Get<PFN_KXGetEnvInfo>("KXGetEnvInfo");
         if (init) init();
     }
     ~CLibrary() {
         if (release) release();
         if (m_module) ::FreeLibrary(m_module);
     }
-    bool Ok() const { return m_module && init && release && deviceId && channels && open && close && status && send; }
+    bool Ok() const {
+        return m_module && init && release && deviceId && channels && open && close && status && send && getEnv;
+    }
 
     PFN_KXInitialize init = nullptr;
     PFN_KXRelease release = nullptr;
@@ -200,6 +203,7 @@ public:
     PFN_KXCloseChannel close = nullptr;
     PFN_KXGetStatus status = nullptr;
     PFN_KXSend send = nullptr;
+    PFN_KXGetEnvInfo getEnv = nullptr;
 
 private:
     template <typename T>
@@ -295,6 +299,22 @@ TEST(KxApiSnmp, BadAgentsFailWithinTheTimeLimit) {
         EXPECT_GT(agent.requests, 0) << c.what;
         kx.close(h);
     }
+}
+
+// An agent that says nothing at all (the community is the likely cause) has a code of its
+// own, and the cause the library keeps for the printer names no community.
+TEST(KxApiSnmp, ASilentAgentIsToldApartWithoutTheCommunity) {
+    CLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CAgent agent(Mode::Silent);
+    CPrinter printer("snmpquiet", "snmp://backyard@127.0.0.1:" + std::to_string(agent.port));
+    int size = 0;
+    EXPECT_EQ(kx.deviceId(KX_KIND_PRINTER, printer.name.c_str(), nullptr, &size), KX_ERR_NO_AGENT_ANSWER);
+    char cause[256] = "";
+    size = sizeof cause;
+    EXPECT_GT(kx.getEnv(KX_ENV_LAST_FAILURE, printer.name.c_str(), cause, &size), 0);
+    EXPECT_NE(std::string(cause).find("community"), std::string::npos) << cause;
+    EXPECT_EQ(std::string(cause).find("backyard"), std::string::npos) << cause;
 }
 
 TEST(KxApiSnmp, WrongTypesAreNoValueNotAFailure) {

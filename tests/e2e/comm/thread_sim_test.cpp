@@ -211,9 +211,13 @@ TEST(StatusThreadSim, AnotherModelGivesOption40AtEveryInterval) {
     thread.ReleaseStatusObject(status);
 }
 
+// A printer that drops its connections, or one that is gone (its port refuses, a code
+// the library tells apart), is a failed connection all the same.
 TEST(StatusThreadSim, DroppedConnectionStoresCommunicationOrCheckFailure) {
-    for (int statusErrors : {0, 1}) {
+    for (int statusErrors : {0, 1})
+    for (bool gone : {false, true}) {
         SCOPED_TRACE(statusErrors);
+        SCOPED_TRACE(gone ? "gone" : "dropping");
         CSim sim;
         ASSERT_TRUE(sim.Start(UniquePrinterName("drop"), kModel, false));
         CPrinterSetup setup(sim.printer, "1", statusErrors);
@@ -222,7 +226,8 @@ TEST(StatusThreadSim, DroppedConnectionStoresCommunicationOrCheckFailure) {
         thread.SetWindow(window.hwnd);
         ASSERT_EQ(thread.Initialize(&setup.info), 1);
         ASSERT_TRUE(window.Wait(WM_STT_GET_STATUS, 2, 10000));
-        ASSERT_EQ(sim.Control("fault drop"), "ok\n");
+        if (gone) sim.Kill();
+        else ASSERT_EQ(sim.Control("fault drop"), "ok\n");
         int option = 0, code = 0;
         for (int i = 0; i < 10 && option == 0; ++i) {
             window.Wait(WM_STT_GET_STATUS, 1, 3000);
@@ -230,6 +235,7 @@ TEST(StatusThreadSim, DroppedConnectionStoresCommunicationOrCheckFailure) {
         }
         EXPECT_EQ(option, statusErrors ? OPTION_CHECK_FAILURE : OPTION_COMM_FAILURE);
         EXPECT_LT(code, 0);
+        if (gone) EXPECT_EQ(code, KX_ERR_REFUSED);
         int error = 0;
         CStatusObject* status = thread.GetStatusObject(&error);
         ASSERT_NE(status, nullptr);

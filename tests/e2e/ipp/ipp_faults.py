@@ -2,7 +2,8 @@
 needed): every status call ends within the library's 2 s limit with a failure, never a
 made-up status, whether the server stalls, trickles, closes mid-response, sends a wrong
 request ID, a truncated or oversized IPP response, collections nested too deep, or a
-redirect; a well-formed answer after all that is read again. Also: a printer that will
+redirect; a printer without a queue at the path has a code of its own; a well-formed
+answer after all that is read again. Also: a printer that will
 not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
 
 import os
@@ -88,6 +89,12 @@ class Server(FakeIppServer):
                       b"Content-Length: 0\r\n\r\n")
         elif mode == "no-state":
             c.sendall(http(ipp_response(request_id, state=0)))
+        elif mode == "http-404":
+            c.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+        elif mode == "ipp-not-found":
+            c.sendall(http(struct.pack(">BBHI", 1, 1, 0x0406, request_id) + b"\x01" +
+                           value(0x47, b"attributes-charset", b"utf-8") +
+                           value(0x48, b"attributes-natural-language", b"en") + b"\x03"))
         # Keep the connection as a slow server would, then let it go.
         time.sleep(0.2)
 
@@ -116,6 +123,14 @@ with pwte2e.Test() as t:
         # The library's own limit is 2 s; the rest is the program's start, measured above.
         assert took < base + 2.5, (mode, took, base)
         print("%-10s result %d in %.1f s (a good call %.1f s)" % (mode, result, took, base))
+
+    # A printer that answers but has no queue at the path says so in HTTP or in IPP:
+    # the library's own code for it, which callers that do not know it read as a failure.
+    KX_ERR_NOT_FOUND = -20
+    for mode in ("http-404", "ipp-not-found"):
+        server.mode = mode
+        result, reply, _ = status_call()
+        assert result == KX_ERR_NOT_FOUND and reply == "", (mode, result, reply)
 
     server.mode = "good"
     result, reply, _ = status_call()

@@ -444,6 +444,8 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK(!h.view.StatusSection().StatusIcon().IsCycling());
         }});
 
+    // An unknown level is said in words where the bar would be (the bar behind it keeps
+    // its face-coloured fill), never left as a gap between "Empty" and "Full".
     struct STonerCase { const char* name; uint8_t toner; bool shown; int level; bool face; };
     for (STonerCase t : {STonerCase{"toner_fe_unknown", 0xFE, true, 100, true},
                          STonerCase{"toner_ff_none", 0xFF, false, 0, false},
@@ -457,12 +459,19 @@ void AddCases(CHostDialog& d, HMODULE module) {
             },
             [t](CHostDialog& h) {
                 const CLevelBar& bar = h.view.ConsumablesSection().TonerBar();
-                CHECK_EQ(h.Visible(IDC_TONER_LEVEL), t.shown);
+                CHECK_EQ(h.Visible(IDC_TONER_LEVEL), t.shown && !t.face);
+                CHECK_EQ(h.Visible(IDC_TONER_LEVEL_TEXT), t.shown && t.face);
                 CHECK_EQ(h.view.ConsumablesSection().IsTonerShown(), t.shown);
                 if (!t.shown) return;
                 CHECK_EQ(bar.GetLevel(), t.level);
                 CHECK_EQ(bar.GetFillColor(), t.face ? ::GetSysColor(COLOR_BTNFACE) : RGB(0, 0, 0));
                 CHECK(h.Enabled(IDC_TONER_TEXT));
+                if (t.face) {
+                    char word[64] = "", want[64] = "";
+                    ::GetWindowTextA(h.Item(IDC_TONER_LEVEL_TEXT), word, sizeof word);
+                    ::LoadStringA(h.GetModule(), IDS_LEVEL_UNKNOWN, want, sizeof want);
+                    CHECK(want[0] && std::strcmp(word, want) == 0);
+                }
             }});
     }
 

@@ -60,6 +60,14 @@ TEST(ControlPacket, SnmpRequestForEachCode) {
     }
     const Bytes r = SnmpCommandRequest("harbor", 3, 0x77);
     EXPECT_EQ(Hex(Bytes(r.begin(), r.begin() + 16)), "30 35 02 01 00 04 06 68 61 72 62 6F 72 A0 28 02");
+    // Another request ID changes that byte alone; one outside 1..127 is not taken.
+    for (const int id : {2, 127, 0, 128}) {
+        SCOPED_TRACE(id);
+        Bytes other = SnmpCommandRequest("harbor", 3, 0x77, static_cast<uint8_t>(id));
+        Bytes expected = r;
+        expected[17] = static_cast<uint8_t>(id >= 1 && id <= 127 ? id : 1);
+        EXPECT_EQ(Hex(other), Hex(expected));
+    }
 }
 
 TEST(ControlPacket, LongCommunityUsesLongFormLengths) {

@@ -107,7 +107,7 @@ class ArtGenerator(unittest.TestCase):
 
     def test_overlays_leave_most_of_the_printer_visible(self):
         # An overlay covers its part only: most of its pixels are see-through.
-        for name in ('part6010.ico', 'part6011.ico', 'part6012.ico'):
+        for name in ['part%d.ico' % n for n in range(6010, 6017)]:
             data = self.first[name]
             _, _, _, _, _, _, nbytes, offset = struct.unpack_from('<BBBBHHII', data, 6)
             px = data[offset + 40: offset + 40 + 75 * 60 * 4]
