@@ -317,10 +317,11 @@ std::vector<KxSupplyRecord> CStatusThread::GetStoredSupplies() {
     return m_storedSupplies;
 }
 
-CStatusObject* CStatusThread::GetStatusObject(int* error) {
+CStatusObject* CStatusThread::GetStatusObject(int* error, std::vector<KxSupplyRecord>* supplies) {
     CTraceScope trace("CStatusThread::GetStatusObject", TRACE_LEVEL_POLL);
     CLock lock(m_lock);
     if (error) *error = m_lastError;
+    if (supplies) *supplies = m_hasReply ? m_storedSupplies : std::vector<KxSupplyRecord>();
     const uint8_t* reply = m_hasReply ? m_storedReply.data() : nullptr;
     const size_t size = m_hasReply ? m_storedReply.size() : 0;
     CStatusObject* status = m_statusInfo.CreateStatusObject(m_storedChannel, reply, size, m_storedOption);

@@ -56,8 +56,8 @@ public:
     int ControlThread(int command);
     unsigned GetThreadInfo(unsigned mask);
     // A new status object from what is stored (the caller owns it, or null) and the
-    // library code stored with it.
-    CStatusObject* GetStatusObject(int* error);
+    // library code stored with it; with `supplies`, the supply records stored with it.
+    CStatusObject* GetStatusObject(int* error, std::vector<KxSupplyRecord>* supplies = nullptr);
     void ReleaseStatusObject(CStatusObject* status);
     void SetWindow(HWND window);
     HWND GetWindow();

@@ -193,12 +193,12 @@ private:
     std::shared_ptr<Channel> m_channel;
 };
 
-// Takes every channel out of the table; the caller holds g_lock.
 // The supplies of each printer's last successful status poll, by the name its channel
-// was opened with (class 103), under g_lock: a copy, so that asking for them never
-// waits on a channel whose poll is on the network.
+// was opened with in any case (class 103), under g_lock: a copy, so that asking for them
+// never waits on a channel whose poll is on the network.
 std::map<std::string, std::vector<KxSupplyRecord>> g_supplies;
 
+// Takes every channel out of the table; the caller holds g_lock.
 void DropAllChannels() {
     for (Slot& s : g_slots) {
         if (s.channel) s.channel->closed = true;

@@ -67,6 +67,10 @@
 /* A level without a number, in words, where its bar would be (shown instead of it). */
 #define IDC_PAPER_LEVEL_TEXT        313
 #define IDC_TONER_LEVEL_TEXT        340
+/* The toner line of a colour printer: one short bar per toner or ink, made by the
+   window in the toner bar's place (1700 the first, at most 16). */
+#define IDC_TONER_COLOUR_FIRST      1700
+#define IDC_TONER_COLOUR_COUNT      16
 #define IDC_SECOND_LEVEL_TEXT       365
 
 /* ------------------------------------------------------------------ */
