@@ -148,6 +148,8 @@ std::string Lines(const std::string& text) {
 
 }  // namespace
 
+size_t SupplyBarOrder(const std::string& colorant) { return ColourRank(colorant); }
+
 bool IsSupplyStatus(int statusNumber) {
     return std::find(std::begin(kSupplyStatuses), std::end(kSupplyStatuses), statusNumber) != std::end(kSupplyStatuses);
 }
@@ -193,7 +195,13 @@ void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& record
     };
     std::stable_sort(list.begin(), list.end(), [&](const SDecodedSupply& a, const SDecodedSupply& b) {
         if (group(a) != group(b)) return group(a) < group(b);
-        if (group(a) == 0) return ColourRank(a.colorant) < ColourRank(b.colorant);
+        // The black toner first: it is the toner of the reply, which the faces that show
+        // one toner read (Toner()); the others in the order of their bars.
+        if (group(a) == 0) {
+            const bool blackA = a.colorant == "black", blackB = b.colorant == "black";
+            if (blackA != blackB) return blackA;
+            return ColourRank(a.colorant) < ColourRank(b.colorant);
+        }
         if (group(a) == 2) return Urgency(a.condition) > Urgency(b.condition);
         return false;
     });

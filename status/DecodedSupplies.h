@@ -13,8 +13,9 @@
 
 // The record's supplies from the printer's list, when it sent one; a record without one
 // (a native printer, a library without the class) stays as the reply made it. Toners
-// and inks come first, cyan, magenta, yellow, black, then other colours; then the drum;
-// then the rest, most urgent first. For a status about supplies (running low, empty,
+// and inks come first, the black one first (the one toner of the faces that show one),
+// then cyan, magenta, yellow and the other colours; then the drum; then the rest, most
+// urgent first. For a status about supplies (running low, empty,
 // missing, the waste box, the drum's end of life) the message becomes the sentences of
 // the supplies that are not fine, most urgent first, and the list of the "running low"
 // detail names them.
@@ -23,6 +24,10 @@ void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& record
 // The sentence of a supply's condition ("The cyan toner is empty"), "" for a fine one.
 // inkPrinter: the printer's waste box takes ink.
 std::string SupplyConditionSentence(const SDecodedSupply& s, bool inkPrinter, const StringLoader& load);
+
+// Where a colorant's bar stands on a colour toner line: cyan, magenta, yellow, black,
+// then the other colours with words, then the rest.
+size_t SupplyBarOrder(const std::string& colorant);
 
 // The status numbers whose message is about supplies.
 bool IsSupplyStatus(int statusNumber);

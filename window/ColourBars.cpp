@@ -1,10 +1,12 @@
 #include "window/ColourBars.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/DpiScale.h"
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
+#include "status/DecodedSupplies.h"
 #include "ui/WindowDpi.h"
 #include "window/SpokenText.h"
 
@@ -66,6 +68,9 @@ bool CColourBars::Update(HWND place, HMODULE module, const std::vector<SDecodedS
     std::vector<const SDecodedSupply*> markers;
     for (const SDecodedSupply& s : supplies)
         if (IsMarker(s) && markers.size() < IDC_TONER_COLOUR_COUNT) markers.push_back(&s);
+    std::stable_sort(markers.begin(), markers.end(), [](const SDecodedSupply* a, const SDecodedSupply* b) {
+        return SupplyBarOrder(a->colorant) < SupplyBarOrder(b->colorant);
+    });
     if (!place || markers.size() < 2) {
         Clear();
         return false;

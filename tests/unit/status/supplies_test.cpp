@@ -69,7 +69,7 @@ SDecodedStatus ConsumablesLow(const StringLoader& load) {
     return d;
 }
 
-TEST(DecodedSupplies, BarsInColourOrderAndTheMessageNamesEachSupply) {
+TEST(DecodedSupplies, BlackFirstThenColoursAndTheMessageNamesEachSupply) {
     const StringLoader en = ModuleTexts("pwt3enu.dll");
     SDecodedStatus d = ConsumablesLow(en);
     TakeSupplyList(d, ColourLaser(), en);
@@ -81,10 +81,10 @@ TEST(DecodedSupplies, BarsInColourOrderAndTheMessageNamesEachSupply) {
         ESupplyCondition condition;
         int32_t rgb;
     } wants[] = {
+        {ESupplyKind::Toner, "Black toner", ELevelState::Known, 80, ESupplyCondition::Fine, 0},
         {ESupplyKind::Toner, "Cyan toner", ELevelState::Known, 0, ESupplyCondition::Empty, 0x00FFFF},
         {ESupplyKind::Toner, "Magenta toner", ELevelState::Known, 8, ESupplyCondition::Low, 0xFF00FF},
         {ESupplyKind::Toner, "Yellow toner", ELevelState::SomeRemaining, -1, ESupplyCondition::Fine, 0xFFFF00},
-        {ESupplyKind::Toner, "Black toner", ELevelState::Known, 80, ESupplyCondition::Fine, 0},
         {ESupplyKind::Drum, "Drum unit", ELevelState::Known, 75, ESupplyCondition::Fine, -1},
         {ESupplyKind::WasteToner, "Waste toner box", ELevelState::Known, 90, ESupplyCondition::Low, -1},
         {ESupplyKind::Fuser, "Fuser unit", ELevelState::Unknown, -1, ESupplyCondition::Fine, -1},
@@ -100,6 +100,10 @@ TEST(DecodedSupplies, BarsInColourOrderAndTheMessageNamesEachSupply) {
         EXPECT_EQ(s.rgb, wants[i].rgb) << i;
     }
     EXPECT_TRUE(d.supplies[5].receptacle);
+    // The faces that show one toner show the black one, as the reply does.
+    EXPECT_EQ(d.Toner()->colorant, "black");
+    const char* order[] = {"cyan", "magenta", "yellow", "black", "light-cyan", "orange"};
+    for (size_t i = 0; i + 1 < 6; ++i) EXPECT_LT(SupplyBarOrder(order[i]), SupplyBarOrder(order[i + 1])) << order[i];
     EXPECT_EQ(d.message, "The cyan toner is empty\nMagenta toner is low\nThe waste toner box is nearly full");
     // The tables' list of what runs low, each supply by name.
     EXPECT_NE(d.detail.find("Cyan toner\n"), std::string::npos) << d.detail;
