@@ -215,7 +215,10 @@ void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& record
         return Urgency(a->condition) > Urgency(b->condition);
     });
     if (told.empty()) return;
-    if (d.severity == EStatusSeverity::Ok) d.severity = EStatusSeverity::Warning;
+    if (d.severity == EStatusSeverity::Ok) {
+        d.severity = EStatusSeverity::Warning;
+        d.supplyWarning = true;
+    }
     if (!IsSupplyStatus(d.statusNumber)) return;
     // The "running low" detail lists what runs low: here each supply by its name, in
     // the form the tables' own list has (what precedes "%s" on its line begins each
