@@ -268,6 +268,13 @@ int CStatusThread::GetStatus(CKxChannel* channel) {
     }
     // The library reports the length it wrote; it can only be trusted up to the buffer.
     if (got <= 0 || got > size) return -1;
+    // A printer of another protocol names its model with each status: another model at
+    // this address is told at this poll, as a window opened now would tell it.
+    if (!ExtensionModelMatches(ReadReplyExtension(reply.data(), static_cast<size_t>(got)), m_printer->model)) {
+        trace.Write("ModelID differs at this poll\n");
+        SetStatusBuffer(0, nullptr, 0, OPTION_MODEL_DIFFERS, 0);
+        return 1;
+    }
     std::vector<KxSupplyRecord> supplies;
     channel->GetSupplies(supplies);
     SetStatusBuffer(channel->GetChannelNumber(), reply.data(), got, 0, 0, std::move(supplies));

@@ -170,6 +170,21 @@ const Row* RowOf(const std::string& reason, Grade& grade) {
     else if (EndsWith(reason, "-warning", base)) grade = GRADE_WARNING;
     else if (EndsWith(reason, "-report", base)) grade = GRADE_REPORT;
     if (const Row* r = FindRow(base)) return r;
+    // A printer that keeps its keywords in a short buffer cuts the suffix of a long one
+    // ("marker-waste-almost-full-warnin"): a known condition with the start of a suffix.
+    const size_t dash = reason.rfind('-');
+    if (dash != std::string::npos && dash + 1 < reason.size()) {
+        const std::string cut = reason.substr(dash + 1);
+        const Grade grades[] = {GRADE_ERROR, GRADE_WARNING, GRADE_REPORT};
+        const char* const names[] = {"error", "warning", "report"};
+        for (int i = 0; i < 3; ++i) {
+            if (std::strncmp(names[i], cut.c_str(), cut.size()) != 0 || cut.size() >= std::strlen(names[i])) continue;
+            if (const Row* r = FindRow(reason.substr(0, dash))) {
+                grade = grades[i];
+                return r;
+            }
+        }
+    }
     return &kUnknownRow;
 }
 
@@ -446,6 +461,7 @@ KxPrinterState MapPrinterState(const IppPrinterFacts& p, const IppJobFacts* job,
     s.condition = c.bits;
     s.extended = true;
     s.reason = c.reason;
+    s.model = KxModelOfDeviceId(IppDeviceId(p));
     // The activity byte is what tells a printing printer from an idle one, whatever
     // condition the status names (a jam while printing is still a job under way).
     s.activity = p.state == IPP_PRINTER_PROCESSING ? 1 : 0;

@@ -1,6 +1,6 @@
 // What an IPP printer says about itself, turned into the printer's status reply: the
 // status code by one precedence table, levels, condition bits and the job host. Pure
-// code; the table is written out once more in README.md.
+// code; the table is written out once more in docs/ipp.md.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -70,6 +70,17 @@ std::vector<uint8_t> BuildStatusReply(const KxPrinterState& s) {
         r[kKxExtPaperState] = s.paperState;
         const size_t n = std::min<size_t>(s.reason.size(), kKxExtReasonSize);
         if (n) std::memcpy(&r[kKxExtReasonOffset], s.reason.data(), n);
+        const size_t m = std::min<size_t>(s.model.size(), kKxExtModelSize);
+        r[kKxExtModelLength] = static_cast<uint8_t>(std::min<size_t>(s.model.size(), 0xFF));
+        if (m) std::memcpy(&r[kKxExtModelOffset], s.model.data(), m);
     }
     return r;
+}
+
+std::string KxModelOfDeviceId(const std::string& id) {
+    const size_t at = id.find("MDL:");
+    if (at == std::string::npos) return std::string();
+    const size_t end = id.find(';', at + 4);
+    if (end == std::string::npos) return std::string();
+    return id.substr(at + 4, end - at - 4);
 }

@@ -44,9 +44,13 @@ enum {
     kKxExtTonerState = kKxExtOffset + 4,
     kKxExtSecondState = kKxExtOffset + 5,
     kKxExtPaperState = kKxExtOffset + 6,
+    kKxExtModelLength = kKxExtOffset + 7,  // the model's whole length; 0 none told
     kKxExtReasonOffset = kKxExtOffset + 8,
-    kKxExtReasonSize = 64,
+    kKxExtReasonSize = 48,
+    kKxExtModelOffset = kKxExtReasonOffset + kKxExtReasonSize,
+    kKxExtModelSize = 32,  // a longer model is cut here; its length says so
 };
+static_assert(kKxExtModelOffset + kKxExtModelSize <= 256, "the extension fits the reply");
 inline const uint8_t kKxExtMark[kKxExtMarkSize] = {'K', 'X', 'S', 1};
 // Level states of the extension; a level byte with a number is kKxStateKnown.
 enum : uint8_t {
@@ -91,8 +95,15 @@ struct KxPrinterState {
     uint8_t secondState = kKxStateNone;
     uint8_t paperState = kKxStateNone;
     // What the printer named that the status tables have no words for (a vendor's
-    // keyword, an alert's own description), cut at 64 bytes; shown in the detail text.
+    // keyword, an alert's own description), cut at 48 bytes; shown in the detail text.
     std::string reason;
+    // The model the printer names at this poll (its device ID's MDL:), so that a device
+    // that starts answering as another model is seen at once; empty when not told.
+    std::string model;
 };
+
+// The model of a device ID: the text after "MDL:" up to the next ";", as the monitor
+// reads it; empty without one.
+std::string KxModelOfDeviceId(const std::string& deviceId);
 
 std::vector<uint8_t> BuildStatusReply(const KxPrinterState& state);

@@ -248,12 +248,15 @@ const SnmpValue* Text(const CMibAnswers& a, const COid& oid) {
     return it != a.end() && it->second.tag == kTagOctetString ? &it->second : nullptr;
 }
 
-// Printable ASCII, cut at the first NUL and at `limit` bytes, blanks trimmed.
-std::string CleanText(const std::vector<uint8_t>& bytes, size_t limit) {
+// Printable ASCII, cut at the first NUL and at `limit` bytes, blanks trimmed; the
+// separators of a device ID become blanks, any other byte `other`. A model's bytes must
+// all count when it is compared, so there `other` is not a blank that trimming drops.
+std::string CleanText(const std::vector<uint8_t>& bytes, size_t limit, char other = ' ') {
     std::string s;
     for (uint8_t b : bytes) {
         if (b == 0 || s.size() >= limit) break;
-        s += (b >= 0x20 && b < 0x7F && b != ';' && b != ':') ? static_cast<char>(b) : ' ';
+        if (b == ';' || b == ':') s += ' ';
+        else s += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : other;
     }
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
@@ -507,7 +510,7 @@ uint32_t MibPrinterDevice(const CMibAnswers& a) {
 
 std::string MibDeviceId(const CMibAnswers& a, uint32_t device) {
     const SnmpValue* descr = Text(a, mib::Instance(mib::DeviceDescr(), device));
-    const std::string text = descr ? CleanText(descr->bytes, 64) : std::string();
+    const std::string text = descr ? CleanText(descr->bytes, 64, '?') : std::string();
     const size_t blank = text.find(' ');
     const std::string maker = text.substr(0, blank);
     std::string model = blank == std::string::npos ? std::string() : text.substr(blank + 1);
@@ -552,6 +555,8 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
     }
 
     s.extended = true;
+    // hrDeviceDescr is read at every poll: the model it names goes with the status.
+    if (Text(a, mib::Instance(mib::DeviceDescr(), device))) s.model = KxModelOfDeviceId(MibDeviceId(a, device));
     Supply toner, drum;
     ReadSupplies(a, device, toner, drum);
     s.tonerState = toner.state;

@@ -70,7 +70,7 @@ enum MibErrorBit {
 uint32_t MibErrorBits(const uint8_t* bytes, size_t size);
 
 // The printer's conditions in the order of precedence: the first one present decides
-// the status code. The same table is in kxapi/README.md.
+// the status code. The same table is in docs/printer-mib.md.
 enum MibCondition {
     kCondJam,
     kCondOutputJam,

@@ -50,6 +50,24 @@ def screenshot(artifacts, name):
     print(f"screenshot: {path}")
 
 
+def window_picture(bindir, artifacts, title, name):
+    """The window alone, cut from a screenshot by its rectangle as the UI probe reads it:
+    the picture the README shows (docs/status-window.png is a copy of demo-window.png)."""
+    found = probe(bindir, "find", "--title-contains", title, "--visible", "--timeout-ms", "5000")
+    rect = probe(bindir, "rect", found[0]) if found else []
+    if len(rect) < 4:
+        print(f"no window {title!r} to picture")
+        return
+    left, top, right, bottom = (int(v) for v in rect[:4])
+    full = os.path.join(artifacts, f"{SHOT_PREFIX}-{name}-screen.png")
+    path = os.path.join(artifacts, f"{SHOT_PREFIX}-{name}.png")
+    subprocess.run(["import", "-window", "root", full], check=False, stdin=subprocess.DEVNULL)
+    subprocess.run(["convert", full, "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path],
+                   check=False, stdin=subprocess.DEVNULL)
+    os.remove(full)
+    print(f"screenshot: {path}")
+
+
 def control(port, line):
     with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
         s.sendall((line + "\n").encode())
@@ -200,6 +218,8 @@ def main():
             show_status_icon(bindir, install)
             time.sleep(4)
         screenshot(artifacts, "ready")
+        if not args.interactive:
+            window_picture(bindir, artifacts, "Printer Status", "window")
         if sim is not None:
             for state, name in (("set status=4011", "manual-feed"), ("set status=2004 toner=5", "paper-low"),
                                 ("set status=4002", "error"), ("set status=1000 toner=80", "ready-again")):

@@ -23,7 +23,8 @@ CStatusObject::CStatusObject(const StatusDataBlock* block, const StatusRecordBlo
 
 StatusReplyExtension ReadReplyExtension(const uint8_t* reply, size_t size) {
     StatusReplyExtension e;
-    if (!reply || size < static_cast<size_t>(kKxExtReasonOffset + kKxExtReasonSize)) return e;
+    // The whole extension lies in the reply, or none of it is read.
+    if (!reply || size < static_cast<size_t>(kKxExtModelOffset + kKxExtModelSize)) return e;
     if (std::memcmp(reply + kKxExtOffset, kKxExtMark, kKxExtMarkSize) != 0) return e;
     auto state = [](uint8_t b) { return b <= kKxStateNone ? b : static_cast<uint8_t>(kKxStateUnknown); };
     e.present = true;
@@ -35,7 +36,16 @@ StatusReplyExtension ReadReplyExtension(const uint8_t* reply, size_t size) {
     while (n < kKxExtReasonSize && text[n]) ++n;
     // Printable ASCII only: the words come from the printer.
     for (size_t i = 0; i < n; ++i) e.reason += (text[i] >= 0x20 && text[i] < 0x7F) ? text[i] : '?';
+    e.modelLength = reply[kKxExtModelLength];
+    const size_t m = e.modelLength < kKxExtModelSize ? e.modelLength : kKxExtModelSize;
+    e.model.assign(reinterpret_cast<const char*>(reply + kKxExtModelOffset), m);
     return e;
+}
+
+bool ExtensionModelMatches(const StatusReplyExtension& e, const std::string& configured) {
+    if (!e.present || e.modelLength == 0) return true;
+    if (configured.size() != e.modelLength) return false;
+    return configured.compare(0, e.model.size(), e.model) == 0;
 }
 
 int CStatusObject::ChoiceOf(int code) const {

@@ -43,7 +43,12 @@ struct StatusReplyExtension {
     uint8_t secondState = 0;
     uint8_t paperState = 0;
     std::string reason;       // shown in the detail text, empty none
+    std::string model;        // the model the printer names at this poll (cut at 32 bytes)
+    size_t modelLength = 0;   // its whole length; 0 when the printer named none
 };
+// Whether the extension's model is the configured one, byte for byte; true when the
+// reply names no model (a native reply: its model is checked from the device ID).
+bool ExtensionModelMatches(const StatusReplyExtension& e, const std::string& configured);
 // The extension of a reply; absent unless the reply carries the library's mark.
 StatusReplyExtension ReadReplyExtension(const uint8_t* reply, size_t size);
 

@@ -55,7 +55,7 @@ _SCREEN_SIZE = (1280, 1024)
 
 # Changes with what the template holds besides Wine's own state, so that an old one is
 # made again.
-_TEMPLATE_REVISION = "fonts-4"
+_TEMPLATE_REVISION = "desktop-5"
 # Wine's own fonts and the Japanese dialog faces in a prefix: one shell function shared
 # with the scripts that make prefixes of their own.
 _WINE_PREFIX_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
@@ -1131,12 +1131,13 @@ class Test:
             subprocess.run(["bash", "-c", 'source "$1" && pwt_wine_fonts', "bash", _WINE_PREFIX_SH], env=env,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=120, check=True)
-            if self.desktop:
-                # One virtual desktop the size of the screen for every program of the prefix.
-                for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
-                             ["HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default", "/d", "1280x1024"]):
-                    subprocess.run(["wine", "reg", "add"] + args + ["/f"], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+            # One virtual desktop the size of the screen for every program of the prefix. The
+            # template is shared by every test, so it always has one, whichever test made it;
+            # a test without a desktop takes it out of its own copy (_make_prefix).
+            for args in (["HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default"],
+                         ["HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default", "/d", "1280x1024"]):
+                subprocess.run(["wine", "reg", "add"] + args + ["/f"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
             # The registry reaches its files only when the server ends.
             self._wineserver("-w", self.template)
             with open(marker, "w") as f:

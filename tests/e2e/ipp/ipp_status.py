@@ -21,8 +21,8 @@ with pwte2e.Test() as t:
     code, rec = status(t, PRINTER)
     assert code == 0 and rec["status"] == 1000 and rec["severity"] == "ok", rec
     assert rec["toner"] == 64, rec
-    # The main tray: 100 of 250 sheets of Letter.
-    assert rec["tray"] == 2 and rec["paper_level"] == 40, rec
+    # The main tray: 100 of 250 sheets of Letter, named as the window names its tray line.
+    assert rec["tray"] == "Cassette 1" and rec["paper_level"] == 40 and rec["paper_state"] == "known", rec
     assert rec["paper_size"] == "Letter", rec
 
     # The same printer at its IPv6 loopback address (installed before a window runs, whose
@@ -59,16 +59,21 @@ with pwte2e.Test() as t:
     win.wait_text(IDC_STATUS_MESSAGE, equals="Paper tray is empty", timeout=30)
     t.screenshot("ipp-paper-empty", win)
     ipp.media(level=250)
-    # Full again; the printer still reports "media-empty-report" for its trays without
-    # paper, which is information: at most the warning that paper runs low.
+    # Full again. A printer that still names "media-empty" (ippeveprinter does for its
+    # trays left without paper) says a tray is empty, whatever its suffix.
     rec = wait_status(t, PRINTER, lambda r: r["paper_level"] == 100, "paper back")
-    assert rec["status"] in (1000, 2004) and rec["severity"] != "error", rec
+    if "media-empty" in (ipp.attribute("printer-state-reasons") or ""):
+        assert rec["status"] == 4008, rec
+    else:
+        assert rec["status"] in (1000, 2004) and rec["severity"] != "error", rec
 
-    # The printer gone: no connection; back again: ready.
+    # The printer gone: nothing listens at its port, so the connection is refused, and
+    # every face says so; back again: ready.
     ipp.stop()
     code, rec = status(t, PRINTER)
-    assert code == 3 and rec["status"] in (20, 30), rec
-    win.wait_text(IDC_STATUS_MESSAGE, equals="No connection to the printer", timeout=30)
+    assert code == 3 and rec["status"] in (20, 30) and rec["connection"] == "refused", rec
+    assert rec["message"] == "The printer refuses the connection", rec
+    win.wait_text(IDC_STATUS_MESSAGE, equals="The printer refuses the connection", timeout=30)
     t.screenshot("ipp-gone", win)
     ipp.start()
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready again")
@@ -80,5 +85,22 @@ with pwte2e.Test() as t:
     assert code == 3 and rec["status"] == 40, rec
 
     assert win.answers() and mon.running()
+    win.close()
+    assert mon.wait(timeout=30) == 0
+
+    # A path where the printer has no queue: setup says so and does not send the user to
+    # --model; installed with the model, the tool and the window tell the same cause.
+    wrong = "ipp://127.0.0.1:%d/ipp/nothere" % ipp.port
+    r = t.run("pwtsetup.exe", "install", "--printer", "IPP Wrong Path", "--port", "IPPW:", "--endpoint", wrong,
+              timeout=120)
+    assert r.returncode != 0 and "no print queue at that path" in r.stderr and "--model" not in r.stderr, r
+    t.install(MODEL, "IPP Wrong Path", "IPPW:", endpoint=wrong)
+    code, rec = status(t, "IPP Wrong Path")
+    assert code == 3 and rec["connection"] == "not-found", rec
+    assert rec["message"] == "No print queue at this address", rec
+    mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", "IPP Wrong Path")
+    win = t.probe.find(title_contains="IPP Wrong Path", exe="pwtmon.exe", visible=True, timeout=60)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="No print queue at this address", timeout=30)
+    t.screenshot("ipp-wrong-path", win)
     win.close()
     assert mon.wait(timeout=30) == 0

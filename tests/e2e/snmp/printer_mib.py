@@ -28,7 +28,7 @@ with pwte2e.Test() as t:
     code, record = status()
     assert code == 0 and record["status"] == 1000, record
     assert record["toner"] == 80 and record["second"] == 60, record
-    assert record["paper_level"] == 50 and record["paper_size"] == "A4" and record["tray"] == 1, record
+    assert record["paper_level"] == 50 and record["paper_size"] == "A4" and record["tray"] == "Cassette 1", record
 
     mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
     win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
@@ -43,6 +43,21 @@ with pwte2e.Test() as t:
          "error", "Paper tray is empty", 0),
         ([(INP + ".10.1.1", "integer", 125), (ALR + ".2.1.1", "integer", 3), (ALR + ".4.1.1", "integer", 6),
           (ALR + ".7.1.1", "integer", 501)], 4235, "error", "Top cover is open", 0),
+        # Alert rows of RFC 3805 with statuses of their own, and conditions without words
+        # of their own graded alike in every face.
+        ([(ALR + ".4.1.1", "integer", 11), (ALR + ".7.1.1", "integer", 1109)], 4250, "error",
+         "Waste toner box is full", 0),
+        ([(ALR + ".2.1.1", "integer", 4), (ALR + ".7.1.1", "integer", 1107)], 2580, "warning",
+         "Waste toner box nearly full", 0),
+        ([(ALR + ".2.1.1", "integer", 3), (ALR + ".4.1.1", "integer", 10), (ALR + ".7.1.1", "integer", 1112)], 4251,
+         "error", "Drum unit at end of life", 0x0001),
+        ([(ALR + ".7.1.1", "integer", 4242)], 3010, "error", "Printer reports a problem", 0),
+        # The alert an event now: hrDeviceStatus alone says warning, then down.
+        ([(ALR + ".2.1.1", "integer", 5), (DEV + ".5.1", "integer", 3)], 2581, "warning",
+         "Printer reports a warning", 0),
+        ([(DEV + ".5.1", "integer", 5)], 3010, "error", "Printer reports a problem", 0),
+        ([(DEV + ".5.1", "integer", 2), (ALR + ".2.1.1", "integer", 3), (ALR + ".4.1.1", "integer", 6),
+          (ALR + ".7.1.1", "integer", 501)], 4235, "error", "Top cover is open", 0),
     ]
     for objects, number, severity, message, low in cases:
         for oid, kind, value in objects:
@@ -50,6 +65,9 @@ with pwte2e.Test() as t:
         win.wait_text(IDC_STATUS_MESSAGE, equals=message, timeout=30)
         code, record = status()
         assert record["status"] == number and record["severity"] == severity, (message, record)
+        assert record["message"] == message, record  # the tool says what the window says
+        if number == 3010 and "alert" in str(objects):
+            assert "The printer reports: alert 4242" in record["detail"], record
         assert int(str(record["consumables_low"]), 0) == low, (message, record)
         if number == 4008:
             assert record["paper_level"] == 0, record
@@ -59,7 +77,7 @@ with pwte2e.Test() as t:
                 t.probe.find(exe="pwtorder.exe", visible=True, timeout=10).close()
             except pwte2e.Failure:
                 pass
-        t.screenshot("status-%d" % number, window=win)
+        t.screenshot("status-%d-%s" % (number, severity), window=win)
 
     # A status with control buttons: the standard MIB has no commands, the library refuses
     # the one pressed (nothing reaches the agent), and the window takes the path of a
@@ -80,11 +98,12 @@ with pwte2e.Test() as t:
     log = t.read_text("C:\\PWT3.LOG")
     assert "the standard Printer MIB has no commands: refused" in log, log[-2000:]
 
-    # The agent stopped: no connection; started again: ready.
+    # The agent stopped: no connection, told alike by the window and the tool; started
+    # again: ready.
     agent.stop()
-    win.wait_text(IDC_STATUS_MESSAGE, equals="No connection to the printer", timeout=40)
     code, record = status()
     assert code == 3 and record["status"] in (20, 30), record
+    win.wait_text(IDC_STATUS_MESSAGE, equals=record["message"], timeout=40)
     agent.start()
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=40)
     code, record = status()
@@ -110,7 +129,17 @@ with pwte2e.Test() as t:
     r = t.run("pwtdiag.exe", "status", "--printer", OTHER, "--json", "--timeout", "10", timeout=90)
     assert r.returncode == 3, r
     assert SECRET not in r.stdout + r.stderr, r
-    assert json.loads(r.stdout.strip().splitlines()[-1])["status"] in (20, 30), r.stdout
+    record = json.loads(r.stdout.strip().splitlines()[-1])
+    assert record["status"] in (20, 30) and record["connection"] == "no-agent-answer", r.stdout
+    assert record["message"] == "The printer does not answer status queries", record
+    assert "community" in record["detail"] and SECRET not in record["detail"], record
+    # The window says the same.
+    mon = t.start("C:\\KARVO\\other\\pwtmon.exe", "/P", OTHER)
+    win = t.probe.find(title_contains=OTHER, exe="pwtmon.exe", visible=True, timeout=60)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="The printer does not answer status queries", timeout=40)
+    t.screenshot("wrong-community", window=win)
+    win.close()
+    assert mon.wait(timeout=30) == 0
     trace = t.read_text("C:\\PWT3.LOG")
     assert "the SNMP community may be wrong" in trace, trace[-3000:]
     assert SECRET not in trace, "the community is in the trace log"

@@ -434,6 +434,22 @@ void AddCases(CHostDialog& d, HMODULE module) {
             CHECK_EQ(h.view.StatusSection().StatusIcon().IconAt(1), IDI_BLINK_OFF);
             CHECK(h.view.StatusSection().StatusIcon().IsCycling());
         }});
+    // The statuses with a part of their own highlight it over the printer.
+    for (uint16_t code : {uint16_t(4235), uint16_t(4241), uint16_t(4250), uint16_t(4251), uint16_t(2580)}) {
+        d.cases.push_back({code == 4235 ? "part_cover" : code == 4241 ? "part_toner" : code == 4250 ? "part_waste_full"
+                           : code == 4251 ? "part_drum" : "part_waste_almost_full",
+            [code](CHostDialog& h) {
+                SReply r;
+                r.code = code;
+                h.Show(Decode(r));
+            },
+            [code](CHostDialog& h) {
+                const CPrinterPicture& picture = h.view.StatusSection().Picture();
+                CHECK_EQ(picture.GetFrame(), code == 2580 ? IDB_PRINTER_WARNING : IDB_PRINTER_ERROR);
+                CHECK_EQ(picture.GetOverlayCount(), 1);
+                CHECK(picture.IsBlinking());
+            }});
+    }
     d.cases.push_back({"ready_again_stops_blinking",
         [](CHostDialog& h) { h.Show(Decode(SReply{})); },
         [](CHostDialog& h) {

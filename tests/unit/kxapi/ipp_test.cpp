@@ -215,6 +215,10 @@ TEST(IppStatus, PrecedenceAndEntries) {
         {3, {"com.example-x-error", "offline"}, false, 3001, 0, 2},
         {4, {"com.example-x-report"}, false, 1002, 0, 0},
         {3, {"toner-empty-report", "marker-waste-full-warning", "media-jam-report"}, false, 4002, 0x40, 3},
+        // ippeveprinter keeps 31 bytes of a keyword: a cut suffix still grades a known one.
+        {4, {"marker-waste-almost-full-warnin"}, false, 2580, 0, 1},
+        {4, {"output-tray-missing-warn"}, false, 2581, 0, 1},
+        {4, {"com.example-long-name-warnin"}, false, 3010, 0, 1},
     };
     for (const Case& c : cases) {
         std::string what = std::to_string(c.state);

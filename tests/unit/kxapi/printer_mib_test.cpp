@@ -299,7 +299,10 @@ TEST(PrinterMib, DeviceIdFromTheDescription) {
         {std::string("Karvo LX-10\0\0\0", 14), "MFG:Karvo;MDL:LX-10;"},
         {"  Karvo   Office 40 dn  ", "MFG:Karvo;MDL:Office 40 dn;"},
         {"Karvo X;MDL:Y", "MFG:Karvo;MDL:X MDL Y;"},
-        {"Karvo \xC4rger\x01", "MFG:Karvo;MDL:rger;"},
+        // Bytes that are not printable ASCII count in the model: trimmed as blanks, a
+        // model with a byte above 0x7F after its name would pass for the plain one.
+        {"Karvo \xC4rger\x01", "MFG:Karvo;MDL:?rger?;"},
+        {"Karvo LX-10\xA0", "MFG:Karvo;MDL:LX-10?;"},
         {"Single", "MFG:Single;MDL:;"},
         {std::string(100, 'A') + " B", "MFG:" + std::string(64, 'A') + ";MDL:;"},
     };
@@ -307,6 +310,9 @@ TEST(PrinterMib, DeviceIdFromTheDescription) {
         CMibAnswers a = Printer();
         a[O(kDev + "3.2")] = Str(c.descr);
         EXPECT_EQ(MibDeviceId(a, 2), c.id) << c.descr;
+        // The poll names the same model with its status, for the check at every poll.
+        EXPECT_EQ("MFG:" + c.id.substr(4, c.id.find(';') - 4) + ";MDL:" + MibPrinterState(a, 2).state.model + ";", c.id)
+            << c.descr;
     }
     CMibAnswers a = Printer();
     a[O(kDev + "3.2")] = Tagged(kTagNull);

@@ -27,6 +27,7 @@ struct Reply {
     }
     // The library's extension: its mark, the three level states and the printer's words.
     Reply& Ext(uint8_t toner, uint8_t second, uint8_t paper, const std::string& reason = "") {
+        b.bytes.resize(kKxReplySize, 0);  // the extension ends at the reply's last byte
         for (int i = 0; i < kKxExtMarkSize; ++i) b.bytes[kKxExtOffset + i] = kKxExtMark[i];
         b.bytes[kKxExtTonerState] = toner;
         b.bytes[kKxExtSecondState] = second;
@@ -178,6 +179,36 @@ TEST(DecodedStatus, ConnectionFailureTellsItsCause) {
     EXPECT_EQ(ConnectionFailureMessageId(EConnectionFailure::NoAnswer), 0u);
     EXPECT_EQ(Decoded(Reply(), 40).connection, EConnectionFailure::WrongModel);
     EXPECT_EQ(Decoded(Reply(), 10).severity, EStatusSeverity::Waiting);
+}
+
+// The model a printer of another protocol names with each status is compared byte for
+// byte; a native reply names none and passes (its device ID is checked instead).
+TEST(DecodedStatus, ModelOfTheReplyIsComparedWhole) {
+    auto ext = [](const std::string& model, size_t length) {
+        Reply r;
+        r.Ext(kKxStateKnown, kKxStateNone, kKxStateNone);
+        r.b.bytes[kKxExtModelLength] = static_cast<uint8_t>(length);
+        for (size_t i = 0; i < model.size() && i < kKxExtModelSize; ++i)
+            r.b.bytes[kKxExtModelOffset + i] = static_cast<uint8_t>(model[i]);
+        return ReadReplyExtension(r.b.bytes.data(), r.b.bytes.size());
+    };
+    EXPECT_TRUE(ExtensionModelMatches(ext("FS-C2026", 8), "FS-C2026"));
+    EXPECT_FALSE(ExtensionModelMatches(ext("FS-C2026\xA0", 9), "FS-C2026"));
+    EXPECT_FALSE(ExtensionModelMatches(ext("FS-C2026", 8), "FS-C2026\xA0"));
+    EXPECT_FALSE(ExtensionModelMatches(ext("FS-C2027", 8), "FS-C2026"));
+    const std::string longModel(40, 'M');
+    EXPECT_TRUE(ExtensionModelMatches(ext(longModel, 40), longModel));
+    EXPECT_FALSE(ExtensionModelMatches(ext(longModel, 40), std::string(39, 'M')));
+    EXPECT_TRUE(ExtensionModelMatches(ext("", 0), "FS-C2026"));  // no model told
+    Reply native;
+    EXPECT_TRUE(ExtensionModelMatches(ReadReplyExtension(native.b.bytes.data(), native.b.bytes.size()), "X"));
+    // What the library writes is what the monitor reads.
+    KxPrinterState s;
+    s.extended = true;
+    s.model = "LX-10";
+    const std::vector<uint8_t> built = BuildStatusReply(s);
+    EXPECT_TRUE(ExtensionModelMatches(ReadReplyExtension(built.data(), built.size()), "LX-10"));
+    EXPECT_FALSE(ExtensionModelMatches(ReadReplyExtension(built.data(), built.size()), "LX-100"));
 }
 
 }  // namespace

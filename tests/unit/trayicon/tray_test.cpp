@@ -72,6 +72,48 @@ TEST(TrayState, StatusNumbersAndSeveritiesGiveTheIconState) {
     for (const Case& c : cases) EXPECT_EQ(TrayStateOf(c.number, c.severity), c.state) << c.number;
 }
 
+// The icon takes the decoded status's severity, so it warns where the window warns: a
+// printer that is ready with a consumable low gets the warning mark and names the
+// consumable in its tooltip.
+TEST(TrayState, TheDecodedStatusGivesStateAndMessage) {
+    SDecodedStatus ready;
+    ready.statusNumber = 1000;
+    ready.severity = EStatusSeverity::Ok;
+    ready.message = "Ready";
+    EXPECT_EQ(TrayStateOf(ready), TRAY_READY);
+    EXPECT_EQ(TrayMessage(ready, "Running low: %s"), "Ready");
+
+    SDecodedStatus low = ready;
+    low.severity = EStatusSeverity::Warning;
+    low.supplyWarning = true;
+    SDecodedSupply toner;
+    toner.kind = ESupplyKind::Toner;
+    toner.label = "Toner";
+    toner.condition = ESupplyCondition::Low;
+    SDecodedSupply drum;
+    drum.kind = ESupplyKind::Drum;
+    drum.label = "Drum unit";
+    drum.condition = ESupplyCondition::Low;
+    low.supplies = {toner, drum};
+    EXPECT_EQ(TrayStateOf(low), TRAY_WARNING);
+    EXPECT_EQ(TrayMessage(low, "Running low: %s"), "Ready - Running low: Toner, Drum unit");
+
+    // A status that is itself about the consumable says it already.
+    SDecodedStatus empty = low;
+    empty.statusNumber = 4241;
+    empty.severity = EStatusSeverity::Error;
+    empty.supplyWarning = false;
+    empty.message = "Toner is empty\r\n";
+    EXPECT_EQ(TrayStateOf(empty), TRAY_ERROR);
+    EXPECT_EQ(TrayMessage(empty, "Running low: %s"), "Toner is empty");
+
+    SDecodedStatus gone;
+    gone.severity = EStatusSeverity::NoConnection;
+    EXPECT_EQ(TrayStateOf(gone), TRAY_NO_CONNECTION);
+    gone.severity = EStatusSeverity::Waiting;
+    EXPECT_EQ(TrayStateOf(gone), TRAY_WAITING);
+}
+
 TEST(TrayState, EachStateMarksTheLowerRightCornerInItsOwnColour) {
     for (int size : {16, 20, 24, 32}) {
         std::vector<std::vector<uint32_t>> images;

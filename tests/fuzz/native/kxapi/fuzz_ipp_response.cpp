@@ -11,7 +11,27 @@
 #include "kxapi/KxEndpoint.h"
 #include "tests/fuzz/native/kxapi/supply_checks.h"
 
+namespace {
+
+// The share of a level as exact arithmetic gives it, whatever the width of `long`: the
+// target's is 32 bits, where level*100 overflows above 21 million.
+void CheckShare(const uint8_t* data, size_t size) {
+    if (size < 8) return;
+    int32_t level = 0, max = 0;
+    for (int i = 0; i < 4; ++i) level = static_cast<int32_t>((static_cast<uint32_t>(level) << 8) | data[i]);
+    for (int i = 0; i < 4; ++i) max = static_cast<int32_t>((static_cast<uint32_t>(max) << 8) | data[4 + i]);
+    // The reader takes at most 9 digits of each.
+    if (level > 999999999 || max > 999999999) return;
+    const int got = IppLevelPercent(level, max, false);
+    int want = -1;
+    if (level >= 0 && max > 0) want = level >= max ? 100 : static_cast<int>(static_cast<__int128>(level) * 100 / max);
+    if (got != want) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckShare(data, size);
     // The bare IPP message first: the seeds are bodies.
     IppMessage m;
     if (DecodeIppMessage(data, size, m) == IPP_OK) {

@@ -22,10 +22,24 @@ bool KnownStatus(uint16_t code) {
     return false;
 }
 
+// The share of a level as exact arithmetic gives it: no product of the target's width
+// may overflow (UndefinedBehaviorSanitizer stops at a signed one) or wrap.
+void CheckShare(const uint8_t* data, size_t size) {
+    if (size < 17) return;
+    int64_t level = 0, max = 0;
+    for (int i = 0; i < 8; ++i) level = static_cast<int64_t>((static_cast<uint64_t>(level) << 8) | data[1 + i]);
+    for (int i = 0; i < 8; ++i) max = static_cast<int64_t>((static_cast<uint64_t>(max) << 8) | data[9 + i]);
+    const int got = MibLevelPercent(true, level, true, max);
+    int want = -1;
+    if (level >= 0 && max > 0) want = level >= max ? 100 : static_cast<int>(static_cast<__int128>(level) * 100 / max);
+    if (got != want) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    CheckShare(data, size);
     // The first byte: bit 0 the goal, bit 1 an agent that answered in v2c (GetBulk),
     // bits 2-3 the printer's row from an earlier poll.
     CMibWalk walk((data[0] & 1) ? CMibWalk::kGoalDeviceId : CMibWalk::kGoalStatus, (data[0] >> 2) & 3);

@@ -144,6 +144,12 @@ wrong_types[INP + ".12.2.1"] = (I, integer(7))
 endless = dict(MIB)
 for i in range(3, 80):
     endless[ALR + ".7.2.%d" % i] = (I, integer(503))
+# 8-byte INTEGER levels: level*100 overflows 64 bits (2^60 of 2^62 read 1 % that way).
+huge = dict(MIB)
+huge[SUP + ".9.2.1"] = (I, integer(1 << 60))
+huge[SUP + ".8.2.1"] = (I, integer(1 << 62))
+huge[INP + ".10.2.1"] = (I, integer((1 << 63) - 2))
+huge[INP + ".9.2.1"] = (I, integer((1 << 63) - 1))
 truncated = good[0][:-3]
 oversized = bytes([good[0][0], good[0][1] + 9]) + good[0][2:]
 
@@ -175,6 +181,7 @@ SEEDS = {
     "printer_mib/device_id": frames(1, poll(MIB, device_only=True)),
     "printer_mib/wrong_types": frames(0, poll(wrong_types)),
     "printer_mib/endless_table": frames(0, poll(endless)),
+    "printer_mib/huge_levels": frames(0, poll(huge)),
     "printer_mib/stuck": frames(0, good[:4] + [good[3]] * 4),
     "printer_mib/truncated": frames(0, [truncated]),
     "printer_mib/v1_no_such_name": frames(0, good[:2] + [message([(DEV + ".5.2", 0x05, b"")] * 4, version=0,
