@@ -219,7 +219,12 @@ void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& record
         d.severity = EStatusSeverity::Warning;
         d.supplyWarning = true;
     }
-    if (!IsSupplyStatus(d.statusNumber)) return;
+    // A printer with one toner or ink has the tables' own words for each condition ("Toner
+    // is empty"); only several colours need the supply named.
+    int markers = 0;
+    for (const SDecodedSupply& s : d.supplies)
+        markers += s.kind == ESupplyKind::Toner || s.kind == ESupplyKind::Ink ? 1 : 0;
+    if (!IsSupplyStatus(d.statusNumber) || markers < 2) return;
     // The "running low" detail lists what runs low: here each supply by its name, in
     // the form the tables' own list has (what precedes "%s" on its line begins each
     // further entry).

@@ -15,10 +15,10 @@
 // (a native printer, a library without the class) stays as the reply made it. Toners
 // and inks come first, the black one first (the one toner of the faces that show one),
 // then cyan, magenta, yellow and the other colours; then the drum; then the rest, most
-// urgent first. For a status about supplies (running low, empty,
-// missing, the waste box, the drum's end of life) the message becomes the sentences of
-// the supplies that are not fine, most urgent first, and the list of the "running low"
-// detail names them.
+// urgent first. For a status about supplies (running low, empty, missing, the waste box,
+// the drum's end of life) of a printer with several toners or inks, the message becomes
+// the sentences of the supplies that are not fine, most urgent first, and the list of
+// the "running low" detail names them; a printer with one toner keeps the tables' words.
 void TakeSupplyList(SDecodedStatus& d, const std::vector<KxSupplyRecord>& records, const StringLoader& load);
 
 // The sentence of a supply's condition ("The cyan toner is empty"), "" for a fine one.

@@ -160,6 +160,14 @@ TEST(DecodedSupplies, SentencesInTheThreeLanguages) {
 
 TEST(DecodedSupplies, WhatTheListLeavesAlone) {
     const StringLoader en = ModuleTexts("pwt3enu.dll");
+    // A printer with one toner keeps the tables' words; its supplies are listed.
+    SDecodedStatus one = ConsumablesLow(en);
+    TakeSupplyList(one, {Rec(KX_SUPPLY_TONER, KX_SUPPLY_LOW, 8, "black", 0)}, en);
+    EXPECT_EQ(one.message, en(3028));
+    EXPECT_EQ(one.detail, "(the tables' list)");
+    ASSERT_EQ(one.supplies.size(), 1u);
+    EXPECT_EQ(one.supplies[0].label, "Black toner");
+
     // A printer without a list (a native printer) keeps the reply's record as it is.
     SDecodedStatus mono = ConsumablesLow(en);
     SDecodedSupply toner;
@@ -192,14 +200,15 @@ TEST(DecodedSupplies, WhatTheListLeavesAlone) {
     SDecodedStatus ink = ConsumablesLow(en);
     TakeSupplyList(ink,
                    {Rec(KX_SUPPLY_INK, KX_SUPPLY_OK, 50, "cyan", 0x00FFFF),
+                    Rec(KX_SUPPLY_INK, KX_SUPPLY_OK, 50, "magenta", 0xFF00FF),
                     Rec(KX_SUPPLY_WASTE, KX_SUPPLY_FULL, 100, "", 0, KX_SUPPLY_RECEPTACLE),
                     Rec(KX_SUPPLY_OTHER, KX_SUPPLY_OK, KX_LEVEL_UNRESTRICTED, "", 0, 0, "Belt Cleaner")},
                    en);
-    ASSERT_EQ(ink.supplies.size(), 3u);
+    ASSERT_EQ(ink.supplies.size(), 4u);
     EXPECT_EQ(ink.supplies[0].label, "Cyan ink");
-    EXPECT_EQ(ink.supplies[1].label, "Waste ink tank");
-    EXPECT_EQ(ink.supplies[2].label, "Belt Cleaner");
-    EXPECT_EQ(ink.supplies[2].level.state, ELevelState::Unrestricted);
+    EXPECT_EQ(ink.supplies[2].label, "Waste ink tank");
+    EXPECT_EQ(ink.supplies[3].label, "Belt Cleaner");
+    EXPECT_EQ(ink.supplies[3].level.state, ELevelState::Unrestricted);
     EXPECT_EQ(ink.message, "The waste ink tank is full");
 }
 
