@@ -14,6 +14,13 @@
 #include "kxapi/KxApiTypes.h"
 
 enum { KX_NOT_INITIALIZED = -13, KX_NO_NAME = -15 };
+// They reach the window and the support tool in the same last result as the library's
+// codes, so none of the library's may take them.
+static_assert(KX_NOT_INITIALIZED != KX_ERR_NOT_FOUND && KX_NOT_INITIALIZED != KX_ERR_RESOLVE &&
+                  KX_NOT_INITIALIZED != KX_ERR_REFUSED && KX_NOT_INITIALIZED != KX_ERR_NO_AGENT_ANSWER &&
+                  KX_NO_NAME != KX_ERR_NOT_FOUND && KX_NO_NAME != KX_ERR_RESOLVE && KX_NO_NAME != KX_ERR_REFUSED &&
+                  KX_NO_NAME != KX_ERR_NO_AGENT_ANSWER,
+              "the binding's codes are its own");
 
 class CKxApiBase {
 public:

@@ -60,7 +60,8 @@ enum {
     KX_ERR_RESOLVE = -14,       // the host name does not resolve
     KX_ERR_REFUSED = -22,       // the printer refused the connection
     KX_ERR_NO_AGENT_ANSWER = -16,  // an SNMP agent sent nothing back (maybe another community)
-    KX_ERR_CERT_CHANGED = -17,  // the printer's TLS certificate is not the one pinned for it
+    KX_ERR_CERT_CHANGED = -23,  // the printer's TLS certificate is not the one pinned for it (not -17: the
+                                // polling thread gives that code a meaning of its own)
     KX_ERR_TLS = -18,           // the TLS handshake failed or the certificate is not trusted
     KX_ERR_TLS_REQUIRED = -19,  // the printer asks for TLS (HTTP 426) and the endpoint is plain
 };

@@ -7,6 +7,10 @@
 namespace {
 
 const char kNoAnswer[] = "no answer within the time limit";
+const char kPortRefused[] = "the printer's port refused the datagram";
+
+// How a datagram socket hears that the port it sends to is closed.
+bool IsRefusal(int error) { return error == WSAECONNRESET || error == WSAECONNREFUSED; }
 
 class CSocketStream : public CKxStream {
 public:
@@ -87,8 +91,11 @@ public:
     int Send(const uint8_t* data, size_t size, const CDeadline&) override {
         if (m_socket == INVALID_SOCKET) return Fail(KX_ERR_CLOSED, "the connection was closed");
         const int n = static_cast<int>(size);
-        if (::send(m_socket, reinterpret_cast<const char*>(data), n, 0) != n)
+        if (::send(m_socket, reinterpret_cast<const char*>(data), n, 0) != n) {
+            // The refusal of an earlier datagram may come back here instead.
+            if (IsRefusal(::WSAGetLastError())) return Fail(KX_ERR_REFUSED, kPortRefused);
             return Fail(KX_ERR_CLOSED, "the datagram could not be sent");
+        }
         return Succeed(0);
     }
 
@@ -100,15 +107,17 @@ public:
                 m_failure = kNoAnswer;
                 return KX_ERR_TIMEOUT;
             }
+            // A refusal may show as the socket's error rather than as something to read.
+            int err = 0, len = sizeof err;
+            ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
+            if (IsRefusal(err)) return Fail(KX_ERR_REFUSED, kPortRefused);
             return Fail(KX_ERR_CLOSED, "the socket failed");
         }
         std::vector<uint8_t> buffer(kMaxDatagram);
         const int got = ::recv(m_socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
         // A closed port comes back as an error on the next receive.
         if (got < 0) {
-            const int e = ::WSAGetLastError();
-            if (e == WSAECONNRESET || e == WSAECONNREFUSED)
-                return Fail(KX_ERR_REFUSED, "the printer's port refused the datagram");
+            if (IsRefusal(::WSAGetLastError())) return Fail(KX_ERR_REFUSED, kPortRefused);
             return Fail(KX_ERR_CLOSED, "the datagram could not be received");
         }
         into.insert(into.end(), buffer.begin(), buffer.begin() + got);

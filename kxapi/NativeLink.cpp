@@ -1,7 +1,8 @@
 // The printer's own protocol: the frames of KxWire.h over TCP, and network-channel
 // commands as SNMP datagrams to the printer's SNMP port. Named calls (device ID, channel
 // list) use a connection of their own; an open channel keeps its connection and makes it
-// again once, within the same time limit, when the printer closed it since the last call.
+// again, within the same time limit, when the printer closed it since the last call (for
+// a command only before the command went out).
 #include "kxapi/KxApiTypes.h"
 #include "kxapi/KxStream.h"
 #include "kxapi/KxWire.h"

@@ -152,13 +152,19 @@ private:
         return m_udp->Connect(m_ep.host, m_ep.port, d);
     }
 
-    bool SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
-                     int32_t nonRepeaters, int32_t id) {
+    // 0 or the code, with why.
+    int SendRequest(int version, uint8_t pdu, const std::vector<COid>& oids, int32_t repetitions,
+                    int32_t nonRepeaters, int32_t id) {
         const std::vector<uint8_t> bytes =
             SnmpEncodeRequest(version, m_community, pdu, id, oids, repetitions, nonRepeaters);
-        if (bytes.empty()) return false;
+        if (bytes.empty()) {
+            m_why = "the request could not be encoded";
+            return KX_ERR_ARGUMENT;
+        }
         const CDeadline now(0);
-        return m_udp->Send(bytes.data(), bytes.size(), now) == 0;
+        const int r = m_udp->Send(bytes.data(), bytes.size(), now);
+        m_why = m_udp->LastFailure();
+        return r;
     }
 
     // One request and its answer. Datagrams from elsewhere, or answers to other request
@@ -174,13 +180,13 @@ private:
         auto send = [&](int version) {
             const int32_t id = m_nextId++;
             if (m_nextId < 0) m_nextId = 1;
-            if (!SendRequest(version, pdu, oids, repetitions, nonRepeaters, id)) return false;
-            sent.push_back({version, id});
-            return true;
+            const int r = SendRequest(version, pdu, oids, repetitions, nonRepeaters, id);
+            if (r == 0) sent.push_back({version, id});
+            return r;
         };
         const int primary = m_version >= 0 ? m_version : kSnmpV2c;
-        m_why = "the request could not be sent";
-        if (!send(primary)) return KX_ERR_CLOSED;
+        int r = send(primary);
+        if (r < 0) return r;
         int round = 0;
         while (d.Left() > 0) {
             CDeadline step(d.Left() < kResendMs ? d.Left() : kResendMs);
@@ -189,8 +195,7 @@ private:
             if (got == KX_ERR_TIMEOUT) {
                 if (d.Left() == 0) break;
                 ++round;
-                if (!send(primary)) return KX_ERR_CLOSED;
-                if (m_version < 0 && !send(kSnmpV1)) return KX_ERR_CLOSED;
+                if ((r = send(primary)) < 0 || (m_version < 0 && (r = send(kSnmpV1)) < 0)) return r;
                 continue;
             }
             if (got < 0) {

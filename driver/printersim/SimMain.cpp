@@ -112,6 +112,7 @@ private:
     SOCKET m_tcp = INVALID_SOCKET, m_udp = INVALID_SOCKET, m_controlListener = INVALID_SOCKET;
     std::vector<Client> m_clients;
     std::vector<std::string> m_log;
+    std::vector<uint8_t> m_lateAnswer;  // held back by "fault late" for the next command
     bool m_quit = false;
 };
 
@@ -306,8 +307,17 @@ void CSimulator::ServeDatagram() {
     const SimFault fault = m_printer.Fault();
     std::vector<uint8_t> answer = m_printer.OnCommand(buffer.data(), static_cast<size_t>(n));
     if (fault == SimFault::Drop || fault == SimFault::Hang || answer.empty()) return;
-    ::sendto(m_udp, reinterpret_cast<const char*>(answer.data()), static_cast<int>(answer.size()), 0,
-             reinterpret_cast<sockaddr*>(&from), fromLen);
+    // A late answer goes out only when the next command comes, just before that one's.
+    if (fault == SimFault::Late) {
+        m_lateAnswer = answer;
+        m_printer.SetFault(SimFault::None);
+        return;
+    }
+    for (const std::vector<uint8_t>* a : {&m_lateAnswer, &answer})
+        if (!a->empty())
+            ::sendto(m_udp, reinterpret_cast<const char*>(a->data()), static_cast<int>(a->size()), 0,
+                     reinterpret_cast<sockaddr*>(&from), fromLen);
+    m_lateAnswer.clear();
 }
 
 int CSimulator::Run() {

@@ -84,6 +84,7 @@ bool ParseFault(const std::string& word, SimFault& fault) {
     else if (word == "hang") fault = SimFault::Hang;
     else if (word == "malformed") fault = SimFault::Malformed;
     else if (word == "model") fault = SimFault::Model;
+    else if (word == "late") fault = SimFault::Late;
     else return false;
     return true;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class SimFault { None, Drop, Hang, Malformed, Model };
+enum class SimFault { None, Drop, Hang, Malformed, Model, Late };
 
 class CSimPrinter {
 public:

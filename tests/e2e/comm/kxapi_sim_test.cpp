@@ -385,6 +385,29 @@ TEST(KxApiSim, CommandAnswersAreReadBackAfterTheReadMessage) {
     ::DestroyWindow(w);
 }
 
+// An answer that comes after its command gave up waiting arrives just before the next
+// command's answer: the next command gets its own, and nothing else is left waiting.
+TEST(KxApiSim, ALateNetworkAnswerIsNotTakenForTheNextCommand) {
+    CBindingSetup setup;
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("late"), "FS-1", true));
+    CKxApiClient client;
+    ASSERT_EQ(client.IsUsable(), 1);
+    const int h = client.OpenChannel(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(sim.Control("fault late"), "ok\n");
+    BYTE* data = nullptr;
+    int length = 0;
+    SendControlCommand(h, 3, 1, 0x77, 0);
+    EXPECT_EQ(ReadCommandData(h, &data, &length), 0) << "sent, no answer";
+    SendControlCommand(h, 2, 1, 0x55, 0);
+    ASSERT_EQ(ReadCommandData(h, &data, &length), 1);
+    EXPECT_EQ(IsCommandReply(data, static_cast<size_t>(length), true, 0x55), 1) << "the late answer was taken";
+    ::LocalFree(data);
+    EXPECT_EQ(ReadCommandData(h, &data, &length), 0);
+    client.CloseChannel(h);
+}
+
 TEST(KxApiSim, SilentOrDroppingPrinterNeverHoldsACall) {
     CKxLibrary kx;
     ASSERT_TRUE(kx.Ok());
@@ -644,9 +667,9 @@ TEST(KxApiSim, BadFramesFromThePrinterGiveNegativeCodes) {
 }
 
 // A port that was just free: nobody listens there.
-int ClosedPort() {
+int ClosedPort(int type = SOCK_STREAM) {
     StartWinsock();
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = ::socket(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP);
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -701,6 +724,30 @@ TEST(KxApiSim, EachPrinterKeepsTheCauseOfItsLastFailure) {
     EXPECT_NE(LastFailure(kx, sim.printer).find("refused"), std::string::npos) << LastFailure(kx, sim.printer);
     kx.Close(h);
     EXPECT_EQ(LastFailure(kx, "a printer never asked for"), "");
+}
+
+// A network command to a port that refuses it (ICMP port unreachable) is a failure, not
+// a command sent without an answer; so is a Printer MIB poll there.
+TEST(KxApiSim, AClosedSnmpPortIsAFailureNotAnUnansweredCommand) {
+    CKxLibrary kx;
+    ASSERT_TRUE(kx.Ok());
+    CSim sim;
+    ASSERT_TRUE(sim.Start(UniquePrinterName("icmp"), "FS-1", true));
+    const std::string closed = std::to_string(ClosedPort(SOCK_DGRAM));
+    ASSERT_TRUE(SetEndpoint(sim.printer, "127.0.0.1:" + std::to_string(sim.port) + ";network;snmp=" + closed));
+    const int h = kx.Open(KX_KIND_PRINTER, sim.printer.c_str(), KX_CHANNEL_NETWORK);
+    ASSERT_GT(h, 0);
+    const std::vector<uint8_t> command = SnmpCommandRequest("harbor", 3, 0x77, 9);
+    int r = kx.Send(h, command.data(), static_cast<int>(command.size()));
+    // The refusal may come with this datagram or the next.
+    if (r > 0) r = kx.Send(h, command.data(), static_cast<int>(command.size()));
+    EXPECT_EQ(r, KX_ERR_REFUSED);
+    kx.Close(h);
+
+    const std::string mib = UniquePrinterName("icmpmib");
+    ASSERT_TRUE(SetEndpoint(mib, "snmp://127.0.0.1:" + closed));
+    int size = 0;
+    EXPECT_EQ(kx.DeviceID(KX_KIND_PRINTER, mib.c_str(), nullptr, &size), KX_ERR_REFUSED);
 }
 
 TEST(KxApiSim, ScenarioStepsChangeWhatThePrinterReports) {

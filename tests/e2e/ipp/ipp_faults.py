@@ -3,7 +3,8 @@ needed): every status call ends within the library's 2 s limit with a failure, n
 made-up status, whether the server stalls, trickles, closes mid-response, sends a wrong
 request ID, a truncated or oversized IPP response, collections nested too deep, or a
 redirect; a printer without a queue at the path has a code of its own; a well-formed
-answer after all that is read again. Also: a printer that will
+answer after all that is read again. On a kept connection: an extra copy of an answer,
+and a printer that closes the connection on a command it took. Also: a printer that will
 not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
 
 import os
@@ -99,6 +100,40 @@ class Server(FakeIppServer):
         time.sleep(0.2)
 
 
+class KeepAliveServer(FakeIppServer):
+    """Keeps each connection for the next request. Its first answer goes out twice, the
+    copy a moment later; with close_on_cancel it closes the connection on a Cancel-Job
+    without answering, as a printer may that took the command."""
+
+    keep_alive = True
+
+    def __init__(self, port):
+        self.port = port
+        self.doubled = False
+        self.close_on_cancel = False
+        self.connections = 0
+        self.operations = []
+        FakeIppServer.__init__(self, port)
+
+    def client(self, c):
+        self.connections += 1
+        FakeIppServer.client(self, c)
+
+    def answer(self, c, rest):
+        request_id = struct.unpack(">I", rest[4:8])[0]
+        operation = struct.unpack(">H", rest[2:4])[0]
+        self.operations.append(operation)
+        if operation == 0x0008 and self.close_on_cancel:
+            c.shutdown(socket.SHUT_RDWR)
+            return
+        job = b"\x02" + value(0x21, b"job-id", struct.pack(">i", 7)) + value(0x23, b"job-state", struct.pack(">i", 5))
+        c.sendall(http(ipp_response(request_id, job if operation == 0x000A else b"")))
+        if not self.doubled:
+            self.doubled = True
+            time.sleep(0.2)
+            c.sendall(http(ipp_response(request_id)))
+
+
 with pwte2e.Test() as t:
     t.require("pwtsetup.exe", "KXAPI.DLL")
     port = t.free_port()
@@ -152,6 +187,17 @@ with pwte2e.Test() as t:
     r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "03")
     assert int(r["result"]) == -12 and server.operations == [], (r, server.operations)
     server.mode = "good"
+
+    # One process polling on a kept connection: a second copy of an answer costs that
+    # connection, not every poll after it; and a command the printer took before it closed
+    # the connection is not sent again.
+    kept = KeepAliveServer(t.free_port())
+    t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipp://127.0.0.1:%d/ipp/print" % kept.port)
+    r = kxcall(t, MODEL, PRINTER, "polls", "4")
+    assert r["results"] == "1 1 1 1" and kept.connections == 2, (r, kept.connections)
+    kept.close_on_cancel = True
+    r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "01")
+    assert int(r["result"]) < 0 and kept.operations.count(0x0008) == 1, (r, kept.operations)
 
     # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
     # without reaching out.

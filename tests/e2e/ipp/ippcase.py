@@ -60,8 +60,11 @@ def http(body, chunked=False):
 
 
 class FakeIppServer:
-    """An HTTP server on 127.0.0.1:port that reads one IPP request per connection and hands
-    the socket and the request body to answer(c, body)."""
+    """An HTTP server on 127.0.0.1:port that reads one IPP request per connection (every
+    request that comes on it, with keep_alive) and hands the socket and the request body
+    to answer(c, body)."""
+
+    keep_alive = False
 
     def __init__(self, port):
         self.sock = socket.socket()
@@ -88,11 +91,14 @@ class FakeIppServer:
                         length = int([l.split(b":")[1] for l in head.lower().split(b"\r\n")
                                       if l.startswith(b"content-length")][0])
                         if len(rest) >= length:
-                            break
+                            self.answer(c, rest[:length])
+                            if not self.keep_alive:
+                                return
+                            data = rest[length:]
+                            continue
                     chunk = c.recv(65536)
                     if not chunk:
                         return
                     data += chunk
-                self.answer(c, rest)
         except OSError:
             pass  # the library went away mid-answer, as it should from a slow server

@@ -2,6 +2,8 @@
 //   kxcall DLL PRINTER send HEX...   opens the status channel, sends the packet, prints
 //                                   "result=N" and "answer=HEX" (empty without one)
 //   kxcall DLL PRINTER status       prints "result=N" and "reply=HEX" of one status
+//   kxcall DLL PRINTER polls N      N statuses on one channel half a second apart, as a
+//                                   polling thread asks them: prints "results=R1 R2 ..."
 //   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
 //   kxcall DLL PRINTER supplies     one status, then "result=N" of class 103 and a line
 //                                   "supply=kind,state,flags,level,index,RRGGBB,colorant,name"
@@ -33,7 +35,7 @@ std::string Hex(const uint8_t* p, int n) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | deviceid\n");
+        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid\n");
         return 2;
     }
     HMODULE dll = ::LoadLibraryA(argv[1]);
@@ -86,6 +88,14 @@ int main(int argc, char** argv) {
             std::printf("supply=%u,%u,%u,%d,%u,%06X,%.19s,%.47s\n", s.kind, s.state, s.flags, s.level, s.index,
                         static_cast<unsigned>(s.rgb), s.colorant, s.name);
         }
+    } else if (what == "polls" && argc > 4) {
+        std::string results;
+        for (int i = std::atoi(argv[4]); i > 0; --i) {
+            if (!results.empty()) ::Sleep(500);
+            size = static_cast<int>(buffer.size());
+            results += (results.empty() ? "" : " ") + std::to_string(status(h, buffer.data(), &size));
+        }
+        std::printf("results=%s\n", results.c_str());
     } else {
         const int r = status(h, buffer.data(), &size);
         std::printf("result=%d\nreply=%s\n", r, r > 0 ? Hex(buffer.data(), size).c_str() : "");

@@ -142,5 +142,7 @@ with pwte2e.Test() as t:
     assert mon.wait(timeout=30) == 0
     trace = t.read_text("C:\\PWT3.LOG")
     assert "the SNMP community may be wrong" in trace, trace[-3000:]
+    # The cause the library keeps for the printer is traced with its code.
+    assert "%s: no answer from the SNMP agent" % OTHER in trace and "community (-16)" in trace, trace[-3000:]
     assert SECRET not in trace, "the community is in the trace log"
     assert "public" not in trace, "the default community is in the trace log"

@@ -9,7 +9,17 @@
 
 namespace {
 
-FakeKxState g_state = {{}, 0, 0, KX_ERR_BUFFER_SMALL, 0, 0, 1, {{KX_CHANNEL_STATUS, KX_CAP_STATUS}}};
+FakeKxState g_state = {{}, 0, 0, KX_ERR_BUFFER_SMALL, 0, 0, 1, {{KX_CHANNEL_STATUS, KX_CAP_STATUS}}, 0, 0, 0, 0};
+
+// Initialising and releasing take a moment, so that a call let in beside them is seen.
+void Change(LONG initialized) {
+    ::InterlockedIncrement(&g_state.changing);
+    if (g_state.statusCalls != 0) ::InterlockedIncrement(&g_state.overlaps);
+    ::Sleep(1);
+    g_state.initialized = initialized;
+    if (g_state.statusCalls != 0) ::InterlockedIncrement(&g_state.overlaps);
+    ::InterlockedDecrement(&g_state.changing);
+}
 
 }  // namespace
 
@@ -17,10 +27,12 @@ FAKE_EXPORT FakeKxState* __cdecl FakeKxGetState() { return &g_state; }
 
 FAKE_EXPORT int KXAPI_CALL KXInitialize() {
     ++g_state.calls[FAKE_INITIALIZE];
+    Change(g_state.initResult == 0);
     return g_state.initResult;
 }
 FAKE_EXPORT int KXAPI_CALL KXRelease() {
     ++g_state.calls[FAKE_RELEASE];
+    Change(0);
     return g_state.releaseResult;
 }
 FAKE_EXPORT int KXAPI_CALL KXGetDeviceID(int, const char*, char* buf, int* size) {
@@ -66,8 +78,12 @@ FAKE_EXPORT int KXAPI_CALL KXReceiveCancel(int) {
     return 0;
 }
 FAKE_EXPORT int KXAPI_CALL KXGetStatus(int, void*, int* size) {
-    ++g_state.calls[FAKE_GET_STATUS];
+    ++g_state.calls[FAKE_GET_STATUS];  // a count for "some were made" only
+    ::InterlockedIncrement(&g_state.statusCalls);
+    if (g_state.changing != 0 || !g_state.initialized) ::InterlockedIncrement(&g_state.overlaps);
+    ::Sleep(1);
     *size = 0;
+    ::InterlockedDecrement(&g_state.statusCalls);
     return 0;
 }
 FAKE_EXPORT int KXAPI_CALL KXReceive(int, void*, int* size, int) {

@@ -1,6 +1,8 @@
 // The state of the test communication library: what the binding called and what the
 // library answers. The test reaches it through the export FakeKxState.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 #include "kxapi/KxApiTypes.h"
@@ -19,6 +21,12 @@ struct FakeKxState {
     int supplyResult;
     int supplySize;
     KxSupplyRecord supplies[2];
+    // What the binding's lock must keep apart: a KXGetStatus in progress while the library
+    // is being initialised or released, or one made while it is not initialised.
+    volatile LONG statusCalls;   // in progress
+    volatile LONG changing;      // KXInitialize or KXRelease in progress
+    volatile LONG initialized;
+    volatile LONG overlaps;
 };
 
 enum {

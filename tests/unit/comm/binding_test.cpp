@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/KxApiBinding.h"
@@ -55,13 +56,46 @@ protected:
         auto get = reinterpret_cast<PFN_FakeKxState>(reinterpret_cast<void*>(::GetProcAddress(m_fake, "FakeKxGetState")));
         ASSERT_NE(get, nullptr);
         m_state = get();
-        *m_state = FakeKxState{{}, 0, 0, KX_ERR_BUFFER_SMALL, 0, 0, 1, {{KX_CHANNEL_STATUS, KX_CAP_STATUS}}};
+        *m_state = FakeKxState{{}, 0, 0, KX_ERR_BUFFER_SMALL, 0, 0, 1, {{KX_CHANNEL_STATUS, KX_CAP_STATUS}}, 0, 0, 0, 0};
     }
 
     CPrinterInfo m_info;
     HMODULE m_fake = nullptr;
     FakeKxState* m_state = nullptr;
 };
+
+// Polling threads come and go while others call the library: when the last user goes the
+// library is released, unless a user came meanwhile, and the next user initialises it
+// again. No call may run beside an initialise or a release, nor into a library that is
+// not initialised. Two rounds: users that overlap (a last user's going meets a new one's
+// calls), and users with gaps between them (the library goes and comes back often).
+TEST_F(BindingTest, CallsNeverRunBesideALoadOrARelease) {
+    UseLibrary("kxfake.dll");
+    for (const bool gaps : {false, true}) {
+        SCOPED_TRACE(gaps ? "with gaps" : "overlapping");
+        const LONG loadsBefore = m_state->calls[FAKE_INITIALIZE];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([gaps] {
+                for (int i = 0; i < 150; ++i) {
+                    {
+                        CKxApiClient client;
+                        int size = 0;
+                        client.GetStatus(7, nullptr, &size);
+                        if (!gaps) client.GetStatus(7, nullptr, &size);
+                    }
+                    if (gaps && i % 16 == 0) ::Sleep(3);
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(m_state->overlaps, 0);
+        EXPECT_EQ(m_state->calls[FAKE_INITIALIZE], m_state->calls[FAKE_RELEASE]);
+        if (gaps)
+            EXPECT_GT(m_state->calls[FAKE_INITIALIZE] - loadsBefore, 5)
+                << "the users seldom all went: little was released beside a call";
+    }
+    EXPECT_GT(m_state->calls[FAKE_GET_STATUS], 0);
+}
 
 TEST_F(BindingTest, CachedChannelListMakesNoSecondLibraryCall) {
     UseLibrary("kxfake.dll");
