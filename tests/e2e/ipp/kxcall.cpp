@@ -35,7 +35,7 @@ std::string Hex(const uint8_t* p, int n) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid\n");
+        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid | supplies\n");
         return 2;
     }
     HMODULE dll = ::LoadLibraryA(argv[1]);
