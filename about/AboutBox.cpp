@@ -157,20 +157,13 @@ void CAboutBox::Finish(int code) {
     ::PostQuitMessage(code);
 }
 
-INT_PTR CAboutBox::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            Finish(1);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_CLOSE:
-        Finish(2);
-        return TRUE;
-    default:
-        return CModelessDialog::DialogProc(window, message, wParam, lParam);
-    }
+bool CAboutBox::OnCommand(UINT id, UINT, HWND) {
+    if (id != IDOK) return false;
+    Finish(1);
+    return true;
+}
+
+bool CAboutBox::OnClose() {
+    Finish(2);
+    return true;
 }

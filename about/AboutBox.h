@@ -15,14 +15,15 @@ public:
     explicit CAboutBox(const CPrinterInfo* info, HWND owner = nullptr);
     void SetOwner(HWND owner) { m_owner = owner; }
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
 
     // Traces the record and formats it ("4.02"); empty for a record shorter than 8.
     static CText GetVersionString(const void* record, int size);
 
 private:
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool OnClose() override;
     void Finish(int code);
     void ShowProgramIcon();
 

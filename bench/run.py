@@ -22,6 +22,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "harness"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "ipp"))
 import pwte2e  # noqa: E402
 
 MODEL = "BENCH1"
@@ -35,7 +36,7 @@ IDC_STATUS_MESSAGE = 382
 READY, WARNING = ("set status=1000 activity=0", "Ready"), ("set status=2004", None)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 FIGURES = ("start", "memory", "handover", "idle", "server", "lifetime", "reaction", "scale", "tray", "trace",
-           "decode", "ipp", "snmp")
+           "decode", "ipp", "ipps", "snmp")
 
 
 # --- what /proc tells about a Wine process ------------------------------------------------
@@ -698,6 +699,19 @@ class Bench:
         self.row("IPP poll vs. a poll of the printer's own protocol", ours, base, "ms CPU/poll", 3.0,
                  "bash scripts/bench.sh --only ipp")
 
+    def ipps(self):
+        """One poll of an IPP printer over TLS (the connection kept alive between polls)
+        against one plain IPP poll of the same printer (ippeveprinter -K serves both on its
+        port), in alternation."""
+        count = 200
+        ours, base = [], []
+        for i in range(self.args.rounds):
+            sides = [(ours, "Bench IPPS"), (base, "Bench IPP Plain")]
+            for samples, printer in (sides if i % 2 == 0 else reversed(sides)):
+                samples.append(self.polls_cpu(printer, count))
+        self.row("IPP poll over TLS vs. the same poll in plain IPP", ours, base, "ms CPU/poll", 2.0,
+                 "bash scripts/bench.sh --only ipps")
+
     def decode(self):
         exe = os.path.join(self.args.native, "bench_decode")
         out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=%d" % self.args.rounds,
@@ -779,6 +793,13 @@ def main():
         if "scale" in only:
             for k in range(1, 17):
                 b.printer("Bench Scale %02d" % k)
+        if "ipps" in only:
+            from ippscase import start_tls_printer
+            t.require("bench_polls.exe")
+            tls = start_tls_printer(t, MODEL)
+            t.install(MODEL, "Bench IPPS", "IPPS:", endpoint=tls.endpoint, local_timer=1)
+            t.install(MODEL, "Bench IPP Plain", "IPPT:", endpoint="ipp://127.0.0.1:%d/ipp/print" % tls.port,
+                      local_timer=1)
         if only & {"ipp", "snmp"}:
             t.require("bench_polls.exe")
             b.printer("Bench Native")
@@ -792,6 +813,7 @@ def main():
         for figure, fn in (("start", b.start_and_memory), ("handover", b.handover), ("idle", b.idle),
                            ("server", b.idle_one_by_one), ("lifetime", b.lifetime), ("reaction", b.reaction),
                            ("scale", b.scale), ("tray", b.tray), ("trace", b.trace), ("decode", b.decode), ("ipp", b.ipp),
+                           ("ipps", b.ipps),
                            ("snmp", b.snmp)):
             if figure in only:
                 print("measuring %s" % figure, flush=True)

@@ -207,10 +207,12 @@ int SetDriverValue(const char* keyPath, const char* valueName, const char* text)
     return key.SetText(valueName, text) ? 1 : 0;
 }
 
+std::string OrderKeyPath(const char* driver) {
+    return std::string("Software\\KARVO\\") + (driver ? driver : "") + " CO_URL";
+}
+
 bool HasOrderKey(const char* driverName) {
     if (!driverName || !*driverName) return false;
-    char path[MAX_PATH + 32];
-    std::snprintf(path, sizeof path, "Software\\KARVO\\%s CO_URL", driverName);
     CRegistryKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, path, false, KEY_READ);
+    return key.Open(HKEY_LOCAL_MACHINE, OrderKeyPath(driverName).c_str(), false, KEY_READ);
 }

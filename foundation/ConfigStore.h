@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #define PWT_KEY_ROOT       "software\\KARVO\\PWT3"
 #define PWT_KEY_PROFILE    "software\\KARVO\\PWT3\\Profile"
 #define PWT_KEY_DRIVERS    "software\\KARVO\\PWT3\\Driver"
@@ -52,6 +54,8 @@ int GetProgramPath(char* out, const char* valueName, const char* driver, const c
 int GetResourceModulePath(char* out, const char* driver, const char* model,
                           LanguageRule rule = LanguageRule::Monitor);
 int GetOrderProgramPath(char* out, const char* driver, const char* model, DWORD size);
+// The key under HKLM that holds a driver's order places: "Software\KARVO\<driver> CO_URL".
+std::string OrderKeyPath(const char* driver);
 // True when order places are configured for the driver (the ordering program has
 // something to offer): the status window's order button and the status icon's menu.
 bool HasOrderKey(const char* driverName);

@@ -12,6 +12,8 @@
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
 #include "kxapi/SupplyList.h"
+#include "kxapi/TlsStream.h"
+#include "foundation/Trace.h"
 
 namespace {
 
@@ -48,9 +50,17 @@ Command CommandOf(const uint8_t* p, size_t n) {
     return CMD_OTHER;
 }
 
+// An ipps:// printer's connections are TLS over the TCP streams the link is given.
+std::function<std::unique_ptr<CKxStream>()> HttpStreams(const KxEndpoint& ep, const KxStreams& streams) {
+    if (!ep.tls) return streams.tcp;
+    const std::function<std::unique_ptr<CKxStream>()> tcp = streams.tcp;
+    return [tcp]() -> std::unique_ptr<CKxStream> { return CreateTlsStream(tcp()); };
+}
+
 class CIppLink : public CPrinterLink {
 public:
-    CIppLink(const KxEndpoint& ep, const KxStreams& streams) : m_ep(ep), m_http(streams.tcp, ep.host, ep.port) {
+    CIppLink(const KxEndpoint& ep, const KxStreams& streams)
+        : m_ep(ep), m_http(HttpStreams(ep, streams), ep.host, ep.port) {
         m_uri = DescribeEndpoint(ep);
         // Request IDs only need to differ from one request to the next.
         m_requestId = (::GetTickCount() & 0xFFFF) + 1;
@@ -172,7 +182,8 @@ private:
                             (static_cast<uint32_t>(body[6]) << 8) | body[7];
         std::vector<uint8_t> got;
         const int r = Post(body, d, got, repeat);
-        m_why = m_http.LastFailure();
+        m_why = r == KX_ERR_TLS_REQUIRED ? "the printer requires TLS (HTTP 426): use its ipps:// address"
+                                         : m_http.LastFailure();
         if (r < 0) return r;
         const bool decoded = DecodeIppMessage(got.data(), got.size(), response) == IPP_OK;
         if (!decoded || response.requestId != id || response.major < 1 || response.major > 2) {
@@ -200,6 +211,13 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             CHttpConnection::Outcome outcome;
             const int r = m_http.Exchange(request, d, out, outcome);
+            // "Upgrade required" (RFC 2817): the printer talks only over TLS, which its
+            // ipps:// address gives; the endpoint is not changed behind the administrator.
+            if (r < 0 && outcome.httpStatus == 426) {
+                CTraceScope trace("CIppLink::Post", TRACE_LEVEL_POLL);
+                trace.Write("%s requires TLS (HTTP 426): it is reached at its ipps:// address\n", m_uri.c_str());
+                return KX_ERR_TLS_REQUIRED;
+            }
             const bool retry = repeat == kMayRepeat && outcome.reused && r == KX_ERR_CLOSED && !outcome.answered;
             if (!retry) return r;
         }

@@ -60,7 +60,7 @@ bool IsInitialized() {
 const char kNoEndpoint[] = "no endpoint is recorded for this name";
 
 // The endpoint recorded for a name; KX_ERR_NO_ENDPOINT for none, or one that no link can
-// serve (an encrypted ipps:// printer among them), with why.
+// serve, with why.
 int LookupEndpoint(int kind, const char* name, KxEndpoint& ep, const char*& why) {
     why = kNoEndpoint;
     if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
@@ -73,10 +73,9 @@ int LookupEndpoint(int kind, const char* name, KxEndpoint& ep, const char*& why)
     ::RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_SZ) return KX_ERR_NO_ENDPOINT;
     text[size < sizeof text ? size : sizeof text - 1] = '\0';
-    switch (ParseEndpointText(text, ep)) {
-    case KX_ENDPOINT_OK: break;
-    case KX_ENDPOINT_TLS: why = "the endpoint is ipps://, which the library does not serve"; return KX_ERR_NO_ENDPOINT;
-    default: why = "the recorded endpoint is not one the library reads"; return KX_ERR_NO_ENDPOINT;
+    if (ParseEndpointText(text, ep) != KX_ENDPOINT_OK) {
+        why = "the recorded endpoint is not one the library reads";
+        return KX_ERR_NO_ENDPOINT;
     }
     why = "the SnmpCommunity setting is too long";
     return ResolveSnmpCommunity(kind, name, ep) == KxCommunitySource::SettingTooLong ? KX_ERR_ARGUMENT : 0;

@@ -117,8 +117,10 @@ KxEndpointResult ParseEndpointText(const char* text, KxEndpoint& out) {
     if (!text) return KX_ENDPOINT_INVALID;
     const std::string s(text);
     bool ok = false;
-    if (HasScheme(s, "ipps://")) return KX_ENDPOINT_TLS;
-    if (HasScheme(s, "ipp://")) ok = ParseIpp(s.substr(6), out);
+    if (HasScheme(s, "ipps://")) {
+        ok = ParseIpp(s.substr(7), out);
+        out.tls = ok;
+    } else if (HasScheme(s, "ipp://")) ok = ParseIpp(s.substr(6), out);
     else if (HasScheme(s, "snmp://")) ok = ParseSnmp(s.substr(7), out);
     else if (s.find("://") == std::string::npos) ok = ParseNative(s, out);
     if (!ok) out = KxEndpoint();
@@ -131,7 +133,7 @@ std::string DescribeEndpoint(const KxEndpoint& ep) {
     const bool v6 = ep.host.find(':') != std::string::npos;
     const std::string host = v6 ? "[" + ep.host + "]" : ep.host;
     switch (ep.kind) {
-    case KxEndpointKind::Ipp: return "ipp://" + host + ":" + std::to_string(ep.port) + ep.path;
+    case KxEndpointKind::Ipp: return (ep.tls ? "ipps://" : "ipp://") + host + ":" + std::to_string(ep.port) + ep.path;
     case KxEndpointKind::Snmp: return "snmp://" + host + ":" + std::to_string(ep.port);
     default: return host + ":" + std::to_string(ep.port);
     }

@@ -1,10 +1,12 @@
 // Where a printer (or port) is reached: the REG_SZ value named after it under HKLM
-// "software\KARVO\KXAPIInfo\Endpoints". Three kinds are known:
+// "software\KARVO\KXAPIInfo\Endpoints". These kinds are known:
 //   HOST:TCPPORT[;network][;snmp=UDPPORT]   the printer's own protocol (the simulator)
 //   ipp://HOST[:PORT]/PATH                   IPP over HTTP, port 631 by default
+//   ipps://HOST[:PORT]/PATH                  IPP over TLS, port 631 by default too (IPP
+//                                            serves both on its one port)
 //   snmp://[COMMUNITY@]HOST[:PORT]           the standard Printer MIB, port 161 by default
 // A host is a name, a dotted IPv4 address or an IPv6 literal in brackets (kept here
-// without them). ipps:// is recognised so that it can be refused by name: there is no TLS.
+// without them).
 // Pure parsing, built natively for fuzzing.
 #pragma once
 #include <string>
@@ -21,13 +23,13 @@ struct KxEndpoint {
     bool network = false;        // native: the printer is on the network (channel 4 too)
     unsigned short snmpPort = 0; // native: commands on channel 4 as SNMP datagrams
     std::string path;            // ipp: the printer's path, starting with '/'
+    bool tls = false;            // ipp: ipps://, IPP over TLS
     std::string community;       // snmp: empty for the library's default; never written anywhere
 };
 
 enum KxEndpointResult {
     KX_ENDPOINT_OK = 0,
     KX_ENDPOINT_INVALID = 1,  // not an endpoint of any known kind
-    KX_ENDPOINT_TLS = 2,      // ipps://: understood, but encrypted links are not offered
 };
 
 enum { kIppDefaultPort = 631, kSnmpDefaultPort = 161, kMaxCommunity = 255 };
@@ -35,5 +37,6 @@ enum { kIppDefaultPort = 631, kSnmpDefaultPort = 161, kMaxCommunity = 255 };
 KxEndpointResult ParseEndpointText(const char* text, KxEndpoint& out);
 // True only for a usable endpoint (KX_ENDPOINT_OK).
 bool ParseEndpoint(const char* text, KxEndpoint& out);
-// "ipp://[::1]:8631/ipp/print" and the like; never shows a community.
+// "ipp://[::1]:8631/ipp/print", "ipps://printer:631/ipp/print" and the like; never shows a
+// community.
 std::string DescribeEndpoint(const KxEndpoint& ep);

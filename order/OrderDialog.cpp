@@ -66,35 +66,34 @@ INT_PTR COrderDialog::OnDialogFailure(HWND window) {
     return TRUE;
 }
 
-INT_PTR COrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        bool focusSet = false;
-        if (!OnInitDialog(&focusSet)) {
-            ::EndDialog(m_window, 0);
-            return TRUE;
-        }
-        return focusSet ? FALSE : TRUE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_ORDER_OPEN: OnOrder(); return TRUE;
-        case IDC_ORDER_RUN: OnRunProgram(); return TRUE;
-        case IDC_ORDER_NOPOPUP: OnPopupSwitch(); return TRUE;
-        case IDOK:
-        case IDCANCEL:  // the Escape key closes it like the close button
-            ::EndDialog(m_window, 1);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_CLOSE:
-        ::EndDialog(m_window, 1);
+BOOL COrderDialog::OnInitDialog() {
+    bool focusSet = false;
+    if (!Prepare(&focusSet)) {
+        ::EndDialog(m_window, 0);
         return TRUE;
     }
-    return FALSE;
+    return focusSet ? FALSE : TRUE;
 }
 
-bool COrderDialog::OnInitDialog(bool* focusSet) {
+bool COrderDialog::OnCommand(UINT id, UINT, HWND) {
+    switch (id) {
+    case IDC_ORDER_OPEN: OnOrder(); return true;
+    case IDC_ORDER_RUN: OnRunProgram(); return true;
+    case IDC_ORDER_NOPOPUP: OnPopupSwitch(); return true;
+    case IDOK:
+    case IDCANCEL:  // the Escape key closes it like the close button
+        ::EndDialog(m_window, 1);
+        return true;
+    }
+    return false;
+}
+
+bool COrderDialog::OnClose() {
+    ::EndDialog(m_window, 1);
+    return true;
+}
+
+bool COrderDialog::Prepare(bool* focusSet) {
     CTraceScope trace("COrderDialog::OnInitDialog");
     if (!m_info.Load(m_printer) || !m_info.hasOrderKey) {
         trace.Write("nothing to order for \"%s\"\n", m_printer);

@@ -17,13 +17,14 @@ public:
     // result, 0 when it ended during its initialisation, -1 when it could not be made.
     INT_PTR Run(HMODULE languageModule);
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
     // Nothing may unwind through user32; the dialog is of no use in an unknown state.
     INT_PTR OnDialogFailure(HWND window) override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool OnClose() override;
     // False when the dialog has to end at once.
-    bool OnInitDialog(bool* focusSet);
+    bool Prepare(bool* focusSet);
     void FillList();
     void OnOrder();
     void OnRunProgram();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
 #include "foundation/SettingsKey.h"
 #include "foundation/Spooler.h"

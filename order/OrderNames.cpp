@@ -19,10 +19,6 @@ const COrderItem kOrderItems[ORDER_ITEM_COUNT] = {
     {"Fuser_Oil_Roll", IDS_ORDER_FUSER_OIL},
 };
 
-std::string OrderKeyPath(const char* driver) {
-    return std::string("Software\\KARVO\\") + (driver ? driver : "") + " CO_URL";
-}
-
 std::string OrderMutexName(const char* printer) {
     std::string name = std::string("CO_Q_sxxexe ") + (printer ? printer : "");
     for (char& c : name)

@@ -1,5 +1,6 @@
-// Names that tie pwtorder to the driver's setup and to its other copies: the order key,
-// the consumables it lists, and the kernel object names. Pure: no Win32.
+// Names that tie pwtorder to the driver's setup and to its other copies: the consumables
+// the order key lists (foundation/ConfigStore.h names the key), and the kernel object
+// names. Pure: no Win32.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -13,8 +14,6 @@ struct COrderItem {
 // The consumables in the order the list shows them.
 extern const COrderItem kOrderItems[ORDER_ITEM_COUNT];
 
-// "Software\KARVO\<driver> CO_URL".
-std::string OrderKeyPath(const char* driver);
 // "CO_Q_sxxexe <printer>" with every backslash of the printer name turned into a slash,
 // since a backslash would make the name a path into the object namespace.
 std::string OrderMutexName(const char* printer);

@@ -61,17 +61,16 @@ void CCommSettingsDlg::OnAttach(HWND window) {
     m_router = ::GetDlgItem(window, IDC_ROUTER_CHECK);
 }
 
-INT_PTR CCommSettingsDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: return OnInitDialog();
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) OnOK();
-        else if (LOWORD(wParam) == IDCANCEL) OnCancel();
-        else return FALSE;
-        return TRUE;
-    case WM_CLOSE: OnCancel(); return TRUE;
-    default: return FALSE;
-    }
+bool CCommSettingsDlg::OnCommand(UINT id, UINT, HWND) {
+    if (id == IDOK) OnOK();
+    else if (id == IDCANCEL) OnCancel();
+    else return false;
+    return true;
+}
+
+bool CCommSettingsDlg::OnClose() {
+    OnCancel();
+    return true;
 }
 
 BOOL CCommSettingsDlg::OnInitDialog() {

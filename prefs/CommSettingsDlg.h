@@ -9,13 +9,15 @@ class CCommSettingsDlg : public CModelessDialog {
 public:
     explicit CCommSettingsDlg(HWND owner);
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
     virtual void OnOK();
     virtual void OnCancel();
 
 private:
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool OnClose() override;
+
     HWND m_mailSlot = nullptr;
     HWND m_router = nullptr;
 };

@@ -174,54 +174,58 @@ INT_PTR CALLBACK CPwtEnvDlg::ProgressProc(HWND window, UINT message, WPARAM wPar
 // Before the dialog is centred and initialised.
 void CPwtEnvDlg::OnAttach(HWND window) { m_picker.Attach(::GetDlgItem(window, IDC_TRAY_PICKER)); }
 
-INT_PTR CPwtEnvDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: OnOK(); return TRUE;
-        case IDCANCEL: OnCancel(); return TRUE;
-        case IDHELP: ShowHelp(HELP_CONTEXT, m_window, kHelpDialog); return TRUE;
-        case IDC_TRAY_CHECK:
-            if (HIWORD(wParam) == BN_CLICKED) OnTrayCheck();
-            return TRUE;
-        case IDC_SHARE_CHECK:
-            if (HIWORD(wParam) == BN_CLICKED) m_shareEnable = IsChecked(m_window, IDC_SHARE_CHECK) ? 1 : 0;
-            return TRUE;
-        case IDC_SERVICE_CHECK:
-            if (HIWORD(wParam) == BN_CLICKED) OnServiceCheck();
-            return TRUE;
-        case IDC_COMM_SETTINGS_BTN: {
-            CCommSettingsDlg settings(m_window);
-            settings.SetModule(m_resourceModule);
-            settings.Run();
-            return TRUE;
-        }
-        default: return FALSE;
-        }
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->idFrom != IDC_TRAY_PICKER) return FALSE;
-        if (header->code == NM_SETFOCUS) m_picker.SetFocusFlag(true);
-        else if (header->code == NM_KILLFOCUS) m_picker.SetFocusFlag(false);
-        else if (header->code == LVN_ITEMCHANGED) OnPickerChanged(reinterpret_cast<const NMLISTVIEW*>(lParam));
-        return FALSE;
+bool CPwtEnvDlg::OnCommand(UINT id, UINT code, HWND) {
+    switch (id) {
+    case IDOK: OnOK(); return true;
+    case IDCANCEL: OnCancel(); return true;
+    case IDHELP: ShowHelp(HELP_CONTEXT, m_window, kHelpDialog); return true;
+    case IDC_TRAY_CHECK:
+        if (code == BN_CLICKED) OnTrayCheck();
+        return true;
+    case IDC_SHARE_CHECK:
+        if (code == BN_CLICKED) m_shareEnable = IsChecked(m_window, IDC_SHARE_CHECK) ? 1 : 0;
+        return true;
+    case IDC_SERVICE_CHECK:
+        if (code == BN_CLICKED) OnServiceCheck();
+        return true;
+    case IDC_COMM_SETTINGS_BTN: {
+        CCommSettingsDlg settings(m_window);
+        settings.SetModule(m_resourceModule);
+        settings.Run();
+        return true;
     }
-    case WM_HELP: {
-        const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
-        if (info && info->iContextType == HELPINFO_WINDOW)
-            ShowHelp(HELP_WM_HELP, static_cast<HWND>(info->hItemHandle), reinterpret_cast<ULONG_PTR>(kHelpIds));
-        return TRUE;
+    default: return false;
     }
-    case WM_CONTEXTMENU:
-        ShowHelp(HELP_CONTEXTMENU, reinterpret_cast<HWND>(wParam), reinterpret_cast<ULONG_PTR>(kHelpIds));
-        return TRUE;
-    case WM_CLOSE: OnCancel(); return TRUE;
-    case WM_AGENT_CONTROL_RET: OnAgentControlRet(wParam, lParam); return TRUE;
-    case WM_DESTROY: OnDestroy(); return FALSE;
-    default: return FALSE;
-    }
+}
+
+bool CPwtEnvDlg::OnNotify(const NMHDR* header) {
+    if (header->idFrom != IDC_TRAY_PICKER) return false;
+    if (header->code == NM_SETFOCUS) m_picker.SetFocusFlag(true);
+    else if (header->code == NM_KILLFOCUS) m_picker.SetFocusFlag(false);
+    else if (header->code == LVN_ITEMCHANGED) OnPickerChanged(reinterpret_cast<const NMLISTVIEW*>(header));
+    return false;
+}
+
+bool CPwtEnvDlg::OnHelp(const HELPINFO* info) {
+    if (info && info->iContextType == HELPINFO_WINDOW)
+        ShowHelp(HELP_WM_HELP, static_cast<HWND>(info->hItemHandle), reinterpret_cast<ULONG_PTR>(kHelpIds));
+    return true;
+}
+
+bool CPwtEnvDlg::OnContextMenu(HWND target, LPARAM) {
+    ShowHelp(HELP_CONTEXTMENU, target, reinterpret_cast<ULONG_PTR>(kHelpIds));
+    return true;
+}
+
+bool CPwtEnvDlg::OnClose() {
+    OnCancel();
+    return true;
+}
+
+bool CPwtEnvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_AGENT_CONTROL_RET) return false;
+    OnAgentControlRet(wParam, lParam);
+    return true;
 }
 
 void CPwtEnvDlg::ShowHelp(UINT command, HWND target, ULONG_PTR data) {

@@ -54,12 +54,18 @@ public:
     static int ShowResourceMessage(HWND owner, HMODULE module, UINT id);
 
     void OnAttach(HWND window) override;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     static INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool OnNotify(const NMHDR* header) override;
+    bool OnHelp(const HELPINFO* info) override;
+    bool OnContextMenu(HWND target, LPARAM screenPoint) override;
+    bool OnClose() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
     int GetFromReg();
     int ChkRelay(int kind);
     int ChkRelay4();
@@ -77,7 +83,6 @@ private:
     void OnCancel();
     int SaveToReg();
     void OnAgentControlRet(WPARAM command, LPARAM result);
-    void OnDestroy();
     void ShowHelp(UINT command, HWND target, ULONG_PTR data);
 
     std::vector<NotifyItem> m_items;

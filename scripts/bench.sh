@@ -4,7 +4,7 @@
 # server stays up throughout) and prints one table of medians and ratios.
 # Usage: scripts/bench.sh [--only FIGURE]... [--rounds N] [--idle-rounds N]
 #                         [--idle-seconds S] [--scale-seconds S] [--json FILE]
-# FIGURE: start memory handover idle reaction scale tray trace decode ipp snmp. BUILD as for test.sh.
+# FIGURE: start memory handover idle reaction scale tray trace decode ipp ipps snmp. BUILD as for test.sh.
 source "$(dirname "$0")/common.sh"
 # The harness ends what it started; the shared cleanup would also end the servers of
 # tests that run meanwhile in the same build. Only the system daemons of the IPP figure go.

@@ -13,14 +13,11 @@ void Frame(HDC dc, int l, int t, int r, int b, int sysColour) {
 }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1, int sysColour) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(sysColour));
+    CPen pen(::CreatePen(PS_SOLID, 1, ::GetSysColor(sysColour)));
     if (!pen) return;
-    {
-        CSelectObject select(dc, pen);
-        ::MoveToEx(dc, x0, y0, nullptr);
-        ::LineTo(dc, x1, y1);
-    }
-    ::DeleteObject(pen);
+    CSelectObject select(dc, pen.Get());
+    ::MoveToEx(dc, x0, y0, nullptr);
+    ::LineTo(dc, x1, y1);
 }
 }  // namespace
 

@@ -31,7 +31,49 @@ CDialog::~CDialog() {
     }
 }
 
-INT_PTR CDialog::DialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        return header && OnNotify(header);
+    }
+    case WM_TIMER: return OnTimer(wParam);
+    case WM_CLOSE: return OnClose();
+    case WM_DESTROY: OnDestroy(); return FALSE;
+    case WM_DRAWITEM: return OnDrawItem(static_cast<UINT>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam), lParam);
+    case WM_HELP: return OnHelp(reinterpret_cast<const HELPINFO*>(lParam));
+    case WM_CONTEXTMENU: return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+    case WM_COPYDATA:
+        // The answer of a dialog procedure only says whether it handled the message; the
+        // sender's result goes through DWLP_MSGRESULT.
+        if (!OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam))) return FALSE;
+        ::SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_SHOWWINDOW: return OnShowWindow(wParam != 0, static_cast<UINT>(lParam));
+    case WM_MOVE: return OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    case WM_DPICHANGED: return OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+    default: return OnMessage(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+bool CDialog::OnCommand(UINT, UINT, HWND) { return false; }
+bool CDialog::OnNotify(const NMHDR*) { return false; }
+bool CDialog::OnTimer(UINT_PTR) { return false; }
+bool CDialog::OnClose() { return false; }
+void CDialog::OnDestroy() {}
+bool CDialog::OnDrawItem(UINT, const DRAWITEMSTRUCT*) { return false; }
+bool CDialog::OnSysCommand(UINT, LPARAM) { return false; }
+bool CDialog::OnHelp(const HELPINFO*) { return false; }
+bool CDialog::OnContextMenu(HWND, LPARAM) { return false; }
+bool CDialog::OnCopyData(HWND, const COPYDATASTRUCT*) { return false; }
+bool CDialog::OnShowWindow(bool, UINT) { return false; }
+bool CDialog::OnMove(int, int) { return false; }
+bool CDialog::OnDpiChanged(int, const RECT*) { return false; }
+bool CDialog::OnMessage(UINT, WPARAM, LPARAM) { return false; }
 void CDialog::OnAttach(HWND) {}
 INT_PTR CDialog::OnDialogFailure(HWND) { return 0; }
 

@@ -51,20 +51,40 @@ using CIcon = CGdiOwner<HICON, &gdi_release::Icon>;
 // A memory device context made by CreateCompatibleDC.
 using CMemoryDC = CGdiOwner<HDC, &gdi_release::MemoryDC>;
 
-// The device context of a window (GetDC) for the owner's lifetime.
-class CWindowDC {
+// What the two owners of a window's device context below share: the window, and the
+// context, null when the system gave none.
+class CWindowDCHolder {
 public:
-    explicit CWindowDC(HWND window) : m_window(window), m_dc(::GetDC(window)) {}
-    ~CWindowDC() { if (m_dc) ::ReleaseDC(m_window, m_dc); }
-    CWindowDC(const CWindowDC&) = delete;
-    CWindowDC& operator=(const CWindowDC&) = delete;
+    CWindowDCHolder(const CWindowDCHolder&) = delete;
+    CWindowDCHolder& operator=(const CWindowDCHolder&) = delete;
 
     HDC Get() const { return m_dc; }
     explicit operator bool() const { return m_dc != nullptr; }
 
-private:
+protected:
+    explicit CWindowDCHolder(HWND window) : m_window(window) {}
+    ~CWindowDCHolder() = default;
+
     HWND m_window;
-    HDC m_dc;
+    HDC m_dc = nullptr;
+};
+
+// The device context of a window (GetDC) for the owner's lifetime.
+class CWindowDC : public CWindowDCHolder {
+public:
+    explicit CWindowDC(HWND window) : CWindowDCHolder(window) { m_dc = ::GetDC(window); }
+    ~CWindowDC() { if (m_dc) ::ReleaseDC(m_window, m_dc); }
+};
+
+// BeginPaint and EndPaint of a window's WM_PAINT; EndPaint is called even when BeginPaint
+// gave no device context.
+class CPaintDC : public CWindowDCHolder {
+public:
+    explicit CPaintDC(HWND window) : CWindowDCHolder(window) { m_dc = ::BeginPaint(window, &m_paint); }
+    ~CPaintDC() { ::EndPaint(m_window, &m_paint); }
+
+private:
+    PAINTSTRUCT m_paint{};
 };
 
 // The vertical DPI of a window's device context; `fallback` when there is none.
@@ -85,4 +105,22 @@ public:
 private:
     HDC m_dc;
     HGDIOBJ m_old;
+};
+
+// Selects a palette into a device context and realises it for the lifetime of the guard
+// (SelectObject takes no palette); a null palette selects nothing.
+class CSelectPalette {
+public:
+    CSelectPalette(HDC dc, HPALETTE palette) : m_dc(dc) {
+        if (!palette) return;
+        m_old = ::SelectPalette(dc, palette, FALSE);
+        ::RealizePalette(dc);
+    }
+    ~CSelectPalette() { if (m_old) ::SelectPalette(m_dc, m_old, FALSE); }
+    CSelectPalette(const CSelectPalette&) = delete;
+    CSelectPalette& operator=(const CSelectPalette&) = delete;
+
+private:
+    HDC m_dc;
+    HPALETTE m_old = nullptr;
 };

@@ -7,10 +7,7 @@
 #include "ui/Gdi.h"
 #include "ui/Geometry.h"
 
-CReadOnlyRichEdit::~CReadOnlyRichEdit() {
-    Detach();
-    if (m_font) ::DeleteObject(m_font);
-}
+CReadOnlyRichEdit::~CReadOnlyRichEdit() { Detach(); }
 
 LRESULT CReadOnlyRichEdit::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYDOWN && !IsReadOnlyPassKey(static_cast<unsigned>(wParam))) return 0;
@@ -48,9 +45,8 @@ void CReadOnlyRichEdit::SetDefaultFont(HFONT font) {
         lf.lfCharSet = DEFAULT_CHARSET;
         lf.lfQuality = PROOF_QUALITY;
         lf.lfPitchAndFamily = FF_ROMAN;
-        if (m_font) ::DeleteObject(m_font);
-        m_font = ::CreateFontIndirectA(&lf);
-        if (m_font) ::SendMessageA(m_control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        m_font.Reset(::CreateFontIndirectA(&lf));
+        if (m_font) ::SendMessageA(m_control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
         return;
     }
     LOGFONTA lf{};

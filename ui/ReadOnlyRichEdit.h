@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/Gdi.h"
 #include "ui/Subclass.h"
 
 class CReadOnlyRichEdit : public CSubclassedControl {
@@ -21,5 +22,5 @@ public:
 private:
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HFONT m_font = nullptr;
+    CFont m_font;  // the fallback font made when the parent has none
 };

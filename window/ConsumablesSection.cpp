@@ -8,8 +8,10 @@
 #include "foundation/PrinterInfo.h"
 #include "foundation/Text.h"
 #include "resources/pwtres.h"
+#include "ui/Gdi.h"
 #include "ui/Subclass.h"
 #include "ui/WindowDpi.h"
+#include "window/SectionLayout.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
 
@@ -32,6 +34,8 @@ const COLORREF kGrey = RGB(128, 128, 128);
 const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlack = RGB(0, 0, 0);
+// What of the second bar's picture is not drawn.
+const COLORREF kMaskColour = RGB(255, 0, 255);
 
 // Keeps the bar's width and vertical centre; only a height that differs moves it.
 void SetBarHeight(HWND bar, int height) {
@@ -96,15 +100,18 @@ BOOL CConsumablesSection::Init(HWND window, HMODULE module, const SViewSettings&
 void CConsumablesSection::ApplyDpi(int dpi) {
     if (m_second.GetControl()) {
         // Shrunk without blending: every pixel must stay either the mask colour or not.
-        HBITMAP image = LoadBitmapForDpi(m_module, IDB_SECOND_MASK, dpi, 60, 15, false);
+        HBITMAP image =
+            LoadBitmapForDpi(m_module, IDB_SECOND_MASK, dpi, kSecondBarSize.width, kSecondBarSize.height, false);
         if (image) {
-            HBITMAP previous = m_second.SetImage(image, ScaleToDpi(60, dpi), ScaleToDpi(15, dpi), RGB(255, 0, 255));
-            if (previous) ::DeleteObject(previous);
+            CBitmap previous(m_second.SetImage(image, ScaleToDpi(kSecondBarSize.width, dpi),
+                                               ScaleToDpi(kSecondBarSize.height, dpi), kMaskColour));
         }
     }
-    for (int id : {IDC_PAPER_LEVEL, IDC_TONER_LEVEL}) SetBarHeight(Item(id), ScaleToDpi(15, dpi));
-    m_tonerIcon.SetIconSize(ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
-    GrowAboutCentre(Item(IDC_TONER_ICON), ScaleToDpi(16, dpi), ScaleToDpi(16, dpi));
+    for (int id : {IDC_PAPER_LEVEL, IDC_TONER_LEVEL}) SetBarHeight(Item(id), ScaleToDpi(kSecondBarSize.height, dpi));
+    const int iconWidth = ScaleToDpi(kTonerIconSize.width, dpi);
+    const int iconHeight = ScaleToDpi(kTonerIconSize.height, dpi);
+    m_tonerIcon.SetIconSize(iconWidth, iconHeight);
+    GrowAboutCentre(Item(IDC_TONER_ICON), iconWidth, iconHeight);
 }
 
 void CConsumablesSection::ChangeDpi(int newDpi, int oldDpi) {

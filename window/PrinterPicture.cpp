@@ -9,7 +9,6 @@
 CPrinterPicture::~CPrinterPicture() {
     Stop();
     DestroyIcons();
-    if (m_palette) ::DeleteObject(m_palette);
     Detach();
 }
 
@@ -31,8 +30,8 @@ void CPrinterPicture::LoadOverlays() {
     HMODULE module = Module();
     for (int i = 0; i < m_overlayCount; ++i) {
         if (m_ids[i] == 0) continue;
-        m_icons[i] = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
-                                                     m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR));
+        m_icons[i].Reset(static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(m_ids[i]), IMAGE_ICON,
+                                                         m_iconWidth, m_iconHeight, LR_DEFAULTCOLOR)));
     }
 }
 
@@ -48,10 +47,7 @@ void CPrinterPicture::Stop() {
 }
 
 void CPrinterPicture::DestroyIcons() {
-    for (HICON& icon : m_icons) {
-        if (icon) ::DestroyIcon(icon);
-        icon = nullptr;
-    }
+    for (CIcon& icon : m_icons) icon.Reset();
 }
 
 void CPrinterPicture::SetOverlays(const int* ids, int count) {
@@ -120,20 +116,17 @@ void CPrinterPicture::OnPaint() {
             layout = scaledLayout;
         }
     }
-    PAINTSTRUCT ps;
     if (!data || !layout.ok) {
-        ::BeginPaint(m_control, &ps);
-        ::EndPaint(m_control, &ps);
+        CPaintDC validate(m_control);  // nothing to draw, but the area is painted
         return;
     }
     m_header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
 
-    HDC screen = ::GetDC(m_control);
     bool wantPalette = false;
-    if (screen) {
-        int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
-        wantPalette = WantsPalette(layout.colours, bits, (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0);
-        ::ReleaseDC(m_control, screen);
+    if (CWindowDC screen{m_control}) {
+        int bits = ::GetDeviceCaps(screen.Get(), BITSPIXEL) * ::GetDeviceCaps(screen.Get(), PLANES);
+        wantPalette =
+            WantsPalette(layout.colours, bits, (::GetDeviceCaps(screen.Get(), RASTERCAPS) & RC_PALETTE) != 0);
     }
     // On the stack: nothing in a window procedure may throw.
     struct {
@@ -160,45 +153,31 @@ void CPrinterPicture::OnPaint() {
     ::GetClientRect(m_control, &client);
     if (client.right != drawWidth || client.bottom != drawHeight) SetClientSize(m_control, drawWidth, drawHeight);
 
-    HDC dc = ::BeginPaint(m_control, &ps);
-    HPALETTE oldPalette = nullptr;
-    if (dc && wantPalette) {
-        m_palette = ::CreatePalette(&paletteBlock.head);
-        if (m_palette) {
-            oldPalette = ::SelectPalette(dc, m_palette, FALSE);
-            ::RealizePalette(dc);
-        }
-    }
+    CPaintDC paint(m_control);
+    HDC dc = paint.Get();
     if (dc) {
-        HBITMAP ddb = ::CreateDIBitmap(dc, m_header, CBM_INIT, data + layout.bitsOffset,
-                                       reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS);
-        if (ddb) {
-            HDC memory = ::CreateCompatibleDC(dc);
-            if (memory) {
-                CSelectObject select(memory, ddb);
-                if (layout.width == drawWidth && height == drawHeight) {
-                    ::BitBlt(dc, 0, 0, m_iconWidth, m_iconHeight, memory, 0, 0, SRCCOPY);
-                } else {
-                    // Between two art sets the larger one is shrunk to the layout's size.
-                    ::SetStretchBltMode(dc, HALFTONE);
-                    ::SetBrushOrgEx(dc, 0, 0, nullptr);
-                    ::StretchBlt(dc, 0, 0, drawWidth, drawHeight, memory, 0, 0, layout.width, height, SRCCOPY);
-                }
+        // The palette goes with the bitmap: the overlays are drawn without it.
+        CPalette palette(wantPalette ? ::CreatePalette(&paletteBlock.head) : nullptr);
+        CSelectPalette selectPalette(dc, palette.Get());
+        CBitmap ddb(::CreateDIBitmap(dc, m_header, CBM_INIT, data + layout.bitsOffset,
+                                     reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS));
+        CMemoryDC memory(ddb ? ::CreateCompatibleDC(dc) : nullptr);
+        if (memory) {
+            CSelectObject select(memory.Get(), ddb.Get());
+            if (layout.width == drawWidth && height == drawHeight) {
+                ::BitBlt(dc, 0, 0, m_iconWidth, m_iconHeight, memory.Get(), 0, 0, SRCCOPY);
+            } else {
+                // Between two art sets the larger one is shrunk to the layout's size.
+                ::SetStretchBltMode(dc, HALFTONE);
+                ::SetBrushOrgEx(dc, 0, 0, nullptr);
+                ::StretchBlt(dc, 0, 0, drawWidth, drawHeight, memory.Get(), 0, 0, layout.width, height, SRCCOPY);
             }
-            if (memory) ::DeleteDC(memory);
-            ::DeleteObject(ddb);
         }
-    }
-    if (m_palette) {
-        if (oldPalette) ::SelectPalette(dc, oldPalette, FALSE);
-        ::DeleteObject(m_palette);
-        m_palette = nullptr;
     }
     if (dc && m_phase && m_ids[0] != 0 && m_icons[0]) {
-        for (HICON icon : m_icons)
-            if (icon) ::DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+        for (const CIcon& icon : m_icons)
+            if (icon) ::DrawIconEx(dc, 0, 0, icon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
     }
-    ::EndPaint(m_control, &ps);
     m_header = nullptr;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/Gdi.h"
 #include "ui/Subclass.h"
+#include "window/SectionLayout.h"
 
 enum { PICTURE_TIMER_ID = 20, PICTURE_TIMER_MS = 500, PICTURE_MAX_OVERLAYS = 32 };
 
@@ -44,16 +46,15 @@ private:
     HMODULE Module() const;
     const unsigned char* FindBitmap(int id, size_t* size) const;
 
-    int m_iconWidth = 75;
-    int m_iconHeight = 60;
+    int m_iconWidth = kPictureSize.width;
+    int m_iconHeight = kPictureSize.height;
     int m_bitmapId = 0;
     const BITMAPINFOHEADER* m_header = nullptr;  // points into the locked resource
-    HPALETTE m_palette = nullptr;
     UINT_PTR m_timer = 0;
     HMODULE m_module = nullptr;
     int m_dpi = 96;
     int m_ids[PICTURE_MAX_OVERLAYS] = {};
     int m_overlayCount = 0;
     bool m_phase = false;
-    HICON m_icons[PICTURE_MAX_OVERLAYS] = {};
+    CIcon m_icons[PICTURE_MAX_OVERLAYS];
 };

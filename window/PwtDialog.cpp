@@ -513,7 +513,7 @@ void CPwtDialog::PlaceWindow(int type) {
     ::SetWindowPos(m_window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CPwtDialog::OnMove() {
+void CPwtDialog::SavePopupPosition() {
     if (!m_popupPlacement || !::IsWindowVisible(m_window) || !m_printer) return;
     RECT rc;
     if (!::GetWindowRect(m_window, &rc)) return;
@@ -523,7 +523,7 @@ void CPwtDialog::OnMove() {
     key.SetNumber("PopupPOSY", static_cast<DWORD>(rc.top));
 }
 
-void CPwtDialog::OnCopyData(const COPYDATASTRUCT* data) {
+void CPwtDialog::OnOpenRequest(const COPYDATASTRUCT* data) {
     CTraceScope trace("WM_COPYDATA");
     if (!data) return;
     CRequestPacket packet;
@@ -732,115 +732,126 @@ void CPwtDialog::ShowProtocolError() {
     if (text[0]) ::MessageBoxA(m_window, text, "Protocol Error Information", MB_ICONINFORMATION);
 }
 
-INT_PTR CPwtDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool CPwtDialog::OnMove(int, int) {
+    SavePopupPosition();
+    return false;
+}
+
+bool CPwtDialog::OnClose() {
+    CTraceScope trace("WM_CLOSE");
+    UINT state = ::GetMenuState(::GetSystemMenu(m_window, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED))) OnOK();
+    return false;
+}
+
+bool CPwtDialog::OnDrawItem(UINT id, const DRAWITEMSTRUCT* item) {
+    m_view.DrawItem(id, item);
+    return true;
+}
+
+bool CPwtDialog::OnCopyData(HWND, const COPYDATASTRUCT* data) {
+    OnOpenRequest(data);
+    return true;
+}
+
+bool CPwtDialog::OnCommand(UINT id, UINT, HWND) {
+    switch (id) {
+    case IDOK:
+        OnOK();
+        break;
+    case IDC_SRVERR:
+        ShowProtocolError();
+        break;
+    case IDC_ORDER_BTN:
+        StartOrderProgram(m_printer->printer, m_printer->driver, false);
+        break;
+    case IDC_DETAIL_BTN:
+        OnDetailButton();
+        break;
+    case IDC_PRNCONTROL_BTN_C:
+    case IDC_PRNCONTROL_BTN_B:
+    case IDC_PRNCONTROL_BTN_A:
+        OnControlButton(id);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CPwtDialog::OnSysCommand(UINT command, LPARAM) {
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutBox about(m_printer, m_window);
+        about.SetModule(GetModule());
+        about.Run();
+    }
+    return false;
+}
+
+bool CPwtDialog::OnTimer(UINT_PTR id) {
+    if (id == kStopperTimer) {
+        EndCommandWait(true);
+        return false;
+    }
+    if (id == kDayTimer) {
+        // The next reply comes through, and the repeat check sees the new day.
+        ForgetReply();
+        return false;
+    }
+    CTraceScope trace("WM_TIMER");
+    if (m_monitor && m_monitor->ChkTimeout(m_window, GetStatusClass(), PrintingState()) == 1 &&
+        GetDialogType() == LAYOUT_HIDDEN)
+        EndDialog(1);
+    return false;
+}
+
+bool CPwtDialog::OnShowWindow(bool shown, UINT) {
+    if (shown) m_view.ResumeBlinking();
+    return false;
+}
+
+// Only on systems with per-monitor DPI: the window takes the place the system suggests,
+// and the view its new pixel figures and art.
+bool CPwtDialog::OnDpiChanged(int dpi, const RECT* suggested) {
+    if (suggested)
+        ::SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_view.ChangeDpi(dpi);
+    return false;
+}
+
+bool CPwtDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_MOVE:
-        OnMove();
-        return 0;
-    case WM_CLOSE: {
-        CTraceScope trace("WM_CLOSE");
-        UINT state = ::GetMenuState(::GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
-        if (state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED))) OnOK();
-        return 0;
-    }
-    case WM_DRAWITEM:
-        m_view.DrawItem(static_cast<UINT>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return 1;
-    case WM_COPYDATA:
-        OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-        ::SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
-        return 1;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            OnOK();
-            break;
-        case IDC_SRVERR:
-            ShowProtocolError();
-            break;
-        case IDC_ORDER_BTN:
-            StartOrderProgram(m_printer->printer, m_printer->driver, false);
-            break;
-        case IDC_DETAIL_BTN:
-            OnDetailButton();
-            break;
-        case IDC_PRNCONTROL_BTN_C:
-        case IDC_PRNCONTROL_BTN_B:
-        case IDC_PRNCONTROL_BTN_A:
-            OnControlButton(LOWORD(wParam));
-            break;
-        default:
-            break;
-        }
-        return 1;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-            CAboutBox about(m_printer, window);
-            about.SetModule(GetModule());
-            about.Run();
-        }
-        return 0;
-    case WM_TIMER: {
-        if (wParam == kStopperTimer) {
-            EndCommandWait(true);
-            return 0;
-        }
-        if (wParam == kDayTimer) {
-            // The next reply comes through, and the repeat check sees the new day.
-            ForgetReply();
-            return 0;
-        }
-        CTraceScope trace("WM_TIMER");
-        if (m_monitor && m_monitor->ChkTimeout(window, GetStatusClass(), PrintingState()) == 1 &&
-            GetDialogType() == LAYOUT_HIDDEN)
-            EndDialog(1);
-        return 0;
-    }
     case WM_TIMECHANGE:
         // The day may have turned without the day timer.
         ForgetReply();
-        return 0;
-    case WM_SHOWWINDOW:
-        if (wParam) m_view.ResumeBlinking();
-        return FALSE;
-    case WM_DPICHANGED: {
-        // Only on systems with per-monitor DPI: the window takes the place the system
-        // suggests, and the view its new pixel figures and art.
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        if (suggested)
-            ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        m_view.ChangeDpi(HIWORD(wParam));
-        return 0;
-    }
+        return false;
     case WM_QUERYNEWPALETTE:
-        ::InvalidateRect(window, nullptr, TRUE);
-        return 1;
+        ::InvalidateRect(m_window, nullptr, TRUE);
+        return true;
     case WM_KXAPI_READ:
         OnCommandData(lParam);
-        return 1;
+        return true;
     case WM_STT_GET_MODELID: {
         CTraceScope trace("WM_STT_GET_MODELID");
-        return 1;
+        return true;
     }
     case WM_STT_GET_STATUS:
         OnStatusArrival();
-        return 1;
+        return true;
     case WM_ENABLE_CLOSEBUTTON: {
         CTraceScope trace("WM_ENABLE_CLOSEBUTTON");
-        ::EnableMenuItem(::GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | (wParam ? MF_ENABLED : MF_GRAYED));
-        return 1;
+        ::EnableMenuItem(::GetSystemMenu(m_window, FALSE), SC_CLOSE, MF_BYCOMMAND | (wParam ? MF_ENABLED : MF_GRAYED));
+        return true;
     }
     default:
         if (message != 0 && message == UninstallCloseMessage()) {
             CTraceScope trace("UninstallClose");
             EndDialog(IDOK);
             // Tells the uninstall that no WM_CLOSE is needed.
-            ::SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
-            return 1;
+            ::SetWindowLongPtrA(m_window, DWLP_MSGRESULT, 1);
+            return true;
         }
-        return 0;
+        return false;
     }
 }

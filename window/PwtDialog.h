@@ -32,12 +32,11 @@ public:
     ~CPwtDialog() override;
 
     BOOL PreTranslateMessage(MSG* message) override;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // type 3 opened by the user, 1 by the background monitor. 2 without a window when a
     // pointer is missing or the polling thread did not start; else the code given to
     // EndDialog.
     virtual int DoModal(int type, CPrinterInfo* printer, CStatusThread* thread, CMonitor* monitor);
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
     virtual void OnOK();
     void EndDialog(int result);
 
@@ -52,6 +51,17 @@ public:
     int ControlState() const { return m_controlState; }
 
 protected:
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool OnTimer(UINT_PTR id) override;
+    bool OnClose() override;
+    bool OnDrawItem(UINT id, const DRAWITEMSTRUCT* item) override;
+    bool OnSysCommand(UINT command, LPARAM lParam) override;
+    bool OnCopyData(HWND from, const COPYDATASTRUCT* data) override;
+    bool OnShowWindow(bool shown, UINT status) override;
+    bool OnMove(int x, int y) override;
+    bool OnDpiChanged(int dpi, const RECT* suggested) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     void OnStatusArrival();
     // What the thread stores now, taken before the status object is made from it.
     struct SReplySnapshot {
@@ -76,8 +86,8 @@ protected:
     int DecideDialogType(bool keep) const;
     void UpdateDialogType(bool keep);
     void PlaceWindow(int type);
-    void OnMove();
-    void OnCopyData(const COPYDATASTRUCT* data);
+    void SavePopupPosition();
+    void OnOpenRequest(const COPYDATASTRUCT* data);
     void OnDetailButton();
     void OnControlButton(UINT id);
     void BeginCommandWait();

@@ -12,6 +12,7 @@
 #include "ui/TextFit.h"
 #include "ui/WindowDpi.h"
 #include "window/DialogRules.h"
+#include "window/SectionLayout.h"
 #include "window/SectionRules.h"
 #include "window/SpokenText.h"
 
@@ -23,10 +24,7 @@ const int kHostControls[] = {IDC_HOST_LABEL, IDC_PRNCONTROL_BTN_C, IDC_PRNCONTRO
 void SetText(HWND control, const char* text) { CViewSection::SetItemText(control, text); }
 }  // namespace
 
-CStatusSection::~CStatusSection() {
-    Release();
-    if (m_messageFont) ::DeleteObject(m_messageFont);
-}
+CStatusSection::~CStatusSection() { Release(); }
 
 HFONT CStatusSection::CreateMessageFont(HWND control, int dpi) const {
     CText face;
@@ -41,7 +39,7 @@ HFONT CStatusSection::CreateMessageFont(HWND control, int dpi) const {
         lf.lfQuality = PROOF_QUALITY;
         lf.lfPitchAndFamily = FF_ROMAN;
     }
-    lf.lfHeight = -MulDivRound(12, dpi > 0 ? dpi : LogPixelsY(control ? control : m_window), 72);
+    lf.lfHeight = -MulDivRound(kMessageFontPoints, dpi > 0 ? dpi : LogPixelsY(control ? control : m_window), 72);
     lf.lfWidth = 0;
     return ::CreateFontIndirectA(&lf);
 }
@@ -64,9 +62,9 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
     }
 
     HWND message = Item(IDC_STATUS_MESSAGE);
-    if (m_messageFont) ::DeleteObject(m_messageFont);
-    m_messageFont = CreateMessageFont(message);
-    if (message && m_messageFont) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_messageFont), FALSE);
+    m_messageFont.Reset(CreateMessageFont(message));
+    if (message && m_messageFont)
+        ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_messageFont.Get()), FALSE);
 
     m_dpi = GetWindowDpi(window);
     m_picture.SetModule(module);
@@ -93,9 +91,11 @@ BOOL CStatusSection::Init(HWND window, HMODULE module, const SViewSettings& sett
 // The picture, the icons and the arrow are drawn in pixels: they grow with the DPI.
 void CStatusSection::ApplyDpi() {
     m_picture.SetDpi(m_dpi);
-    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
-    m_icon.SetIconSize(ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
-    GrowAboutCentre(Item(IDC_STATUS_ICON), ScaleToDpi(32, m_dpi), ScaleToDpi(32, m_dpi));
+    m_picture.SetIconSize(ScaleToDpi(kPictureSize.width, m_dpi), ScaleToDpi(kPictureSize.height, m_dpi));
+    const int iconWidth = ScaleToDpi(kStatusIconSize.width, m_dpi);
+    const int iconHeight = ScaleToDpi(kStatusIconSize.height, m_dpi);
+    m_icon.SetIconSize(iconWidth, iconHeight);
+    GrowAboutCentre(Item(IDC_STATUS_ICON), iconWidth, iconHeight);
 }
 
 void CStatusSection::ChangeDpi(int newDpi, int oldDpi) {
@@ -106,8 +106,7 @@ void CStatusSection::ChangeDpi(int newDpi, int oldDpi) {
     HWND message = Item(IDC_STATUS_MESSAGE);
     if (HFONT font = CreateMessageFont(message, newDpi)) {
         if (message) ::SendMessageA(message, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (m_messageFont) ::DeleteObject(m_messageFont);
-        m_messageFont = font;
+        m_messageFont.Reset(font);
     }
     if (HWND button = Item(IDC_DETAIL_BTN)) ::InvalidateRect(button, nullptr, FALSE);
 }
@@ -166,7 +165,8 @@ void CStatusSection::DrawItem(UINT id, const DRAWITEMSTRUCT* item) {
     ShowItem(IDC_DETAIL_BTN, true);
     EnableItem(IDC_DETAIL_BTN, true);
     m_detailButton.SetText(IDS_DETAIL_BTN);
-    m_detailButton.SetGeometry(ScaleToDpi(13, m_dpi), ScaleToDpi(7, m_dpi), ScaleToDpi(7, m_dpi));
+    m_detailButton.SetGeometry(ScaleToDpi(kArrowSize.width, m_dpi), ScaleToDpi(kArrowSize.height, m_dpi),
+                               ScaleToDpi(kArrowMargin, m_dpi));
     m_detailButton.Draw(item);
 }
 
@@ -175,7 +175,7 @@ void CStatusSection::Update(const SViewStatus& status) {
     // Fitting measures the text on the screen: only for a message that changed.
     if (!m_haveMessage || m_lastMessage != status.message) {
         lstrcpynA(buffer, status.message.c_str(), sizeof buffer);
-        if (std::strchr(buffer, '\n')) FitFirstLine(Item(IDC_STATUS_MESSAGE), m_messageFont, buffer, sizeof buffer);
+        if (std::strchr(buffer, '\n')) FitFirstLine(Item(IDC_STATUS_MESSAGE), m_messageFont.Get(), buffer, sizeof buffer);
         SetText(Item(IDC_STATUS_MESSAGE), buffer);
         m_lastMessage = status.message;
         m_haveMessage = true;
@@ -192,7 +192,7 @@ void CStatusSection::Update(const SViewStatus& status) {
     }
 
     const SPictureView& pic = status.picture;
-    m_picture.SetIconSize(ScaleToDpi(75, m_dpi), ScaleToDpi(60, m_dpi));
+    m_picture.SetIconSize(ScaleToDpi(kPictureSize.width, m_dpi), ScaleToDpi(kPictureSize.height, m_dpi));
     m_picture.SetFrame(pic.printerBitmap);
     bool overlayChanged = !m_haveKeys || pic.overlayKey != m_overlayKey;
     bool iconChanged = !m_haveKeys || pic.iconKey != m_iconKey;

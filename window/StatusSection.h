@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/Text.h"
+#include "ui/Gdi.h"
 #include "ui/ArrowButton.h"
 #include "ui/IconControl.h"
 #include "ui/ReadOnlyRichEdit.h"
@@ -33,7 +34,7 @@ public:
     void ShowDetailButton(bool wanted);
     bool IsDetailButtonWanted() const { return m_detailWanted; }
 
-    HFONT MessageFont() const { return m_messageFont; }
+    HFONT MessageFont() const { return m_messageFont.Get(); }
     const CPrinterPicture& Picture() const { return m_picture; }
     const CIconControl& StatusIcon() const { return m_icon; }
     void ResumeBlinking() {
@@ -50,7 +51,7 @@ protected:
     CPrinterPicture m_picture;
     CIconControl m_icon;
     CArrowButton m_detailButton;
-    HFONT m_messageFont = nullptr;
+    CFont m_messageFont;
     std::string m_lastDetail;
     bool m_haveDetail = false;
     std::string m_lastMessage;

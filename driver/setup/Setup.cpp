@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "kxapi/KxApiTypes.h"
 #include "kxapi/KxEndpoint.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/TlsPins.h"
+#include "kxapi/TlsStream.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Registry.h"
 #include "status/DecodedStatusOf.h"
@@ -53,13 +56,15 @@ int Usage() {
                  "usage:\n"
                  "  pwtsetup install --model M --printer P --port PORT --endpoint HOST:TCPPORT\n"
                  "                   [--network] [--snmp-port N] [--dir FOLDER]\n"
-                 "  pwtsetup install [--model M] --printer P --port PORT --endpoint ipp://HOST[:PORT]/PATH\n"
+                 "  pwtsetup install [--model M] --printer P --port PORT --endpoint ipp[s]://HOST[:PORT]/PATH\n"
                  "  pwtsetup install --model M --printer P --port PORT --endpoint snmp://[COMMUNITY@]HOST[:PORT]\n"
                  "                   [--local-timer S] [--network-timer S]\n"
                  "                   [--ini SECTION:KEY=VALUE]... [--reg NAME=VALUE]...\n"
                  "  pwtsetup remove --model M --printer P [--keep-files]\n"
+                 "  pwtsetup trust --printer P\n"
                  "SECTION MODEL in --ini stands for the model's own section. Without --model the\n"
-                 "printer is asked for its model.\n");
+                 "printer is asked for its model. An ipps:// printer's certificate is pinned at install;\n"
+                 "trust pins the one it presents now (after a reset), once you have checked it.\n");
     return 2;
 }
 
@@ -153,16 +158,102 @@ bool CheckEndpoint(const Options& o, KxEndpoint& ep) {
         Fail("--network and --snmp-port go with a HOST:TCPPORT endpoint only");
         return false;
     }
-    switch (ParseEndpointText(EndpointText(o).c_str(), ep)) {
-    case KX_ENDPOINT_OK: return true;
-    case KX_ENDPOINT_TLS:
-        Fail("ipps:// (IPP over TLS) is not supported; use the printer's ipp:// address");
-        return false;
-    default:
-        Fail("--endpoint must be HOST:TCPPORT, ipp://HOST[:PORT]/PATH or snmp://[COMMUNITY@]HOST[:PORT] "
-             "with a port from 1 to 65535");
+    if (ParseEndpointText(EndpointText(o).c_str(), ep) == KX_ENDPOINT_OK) return true;
+    Fail("--endpoint must be HOST:TCPPORT, ipp[s]://HOST[:PORT]/PATH or snmp://[COMMUNITY@]HOST[:PORT] "
+         "with a port from 1 to 65535");
+    return false;
+}
+
+// The certificate an ipps:// printer presents now, as the library would see it; 0 or the
+// library's code.
+int PresentedCertificate(const KxEndpoint& ep, KxTlsPeer& peer, std::string& failure) {
+    WSADATA wsa;
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return KX_ERR_CONNECT;
+    std::unique_ptr<CKxTlsStream> tls = CreateTlsStream(CreateTcpStream(), KxTlsMode::Inspect);
+    const int r = tls->Connect(ep.host, ep.port, CDeadline(kKxTimeoutMs));
+    peer = tls->Peer();
+    failure = tls->LastFailure();
+    tls.reset();
+    ::WSACleanup();
+    return r;
+}
+
+const char* KindOf(const KxCertFacts& f) {
+    if (f.chainTrusted && f.namesHost && !f.expired) return "from a trusted authority for the host";
+    if (f.selfSigned) return f.expired ? "self-signed, outside its dates" : "self-signed";
+    if (f.chainTrusted) return "from a trusted authority, for another host";
+    return f.expired ? "outside its dates" : "from an authority this computer does not trust";
+}
+
+// Install's part for an ipps:// printer: the certificate it presents is pinned as its first
+// use, by the administrator who installs it, and shown so that it can be compared with the
+// printer's own page. A certificate that a trusted authority issued for the host is not
+// pinned (its renewal stays trusted); one that is not trusted at all is told, not pinned.
+// False only when the pin could not be written.
+bool PinAtInstall(const Options& o, const KxEndpoint& ep) {
+    KxTlsPeer peer;
+    std::string failure;
+    const int r = PresentedCertificate(ep, peer, failure);
+    const std::string name = PinName(ep.host, ep.port);
+    if (r < 0) {
+        std::printf("note: the printer at %s did not show its certificate (%s, code %d); once it answers, run "
+                    "pwtsetup trust --printer \"%s\"\n",
+                    DescribeEndpoint(ep).c_str(), failure.c_str(), r, o.printer.c_str());
+        return true;
+    }
+    const KxTrustDecision d = DecideTrust(peer.facts, "");
+    std::printf("certificate of %s: SHA-256 %s, %s\n", name.c_str(), peer.facts.fingerprint.c_str(),
+                KindOf(peer.facts));
+    if (d.verdict == KxTrustVerdict::TrustedByAuthority) return true;
+    if (d.verdict != KxTrustVerdict::TrustedFirstUse) {
+        std::printf("note: not trusted (%s); check it against the printer and run pwtsetup trust --printer \"%s\"\n",
+                    d.reason, o.printer.c_str());
+        return true;
+    }
+    CTlsPinStore store;
+    const std::string before = store.Read(name);
+    const LONG w = store.Write(name, peer.facts.fingerprint);
+    if (w != ERROR_SUCCESS) {
+        Fail("cannot record the pin under HKEY_LOCAL_MACHINE\\%s", KX_CERTIFICATES_KEY, w);
         return false;
     }
+    if (!before.empty() && before != peer.facts.fingerprint)
+        std::printf("pinned, in place of %s\n", before.c_str());
+    else
+        std::printf("pinned\n");
+    return true;
+}
+
+// pwtsetup trust --printer NAME: the administrator has checked the certificate the printer
+// presents now (after a reset, or one the library refuses) and pins exactly that one.
+int Trust(const Options& o) {
+    if (o.printer.empty()) return Usage();
+    CRegistryKey k;
+    char text[1400] = "";
+    if (!k.Open(HKEY_LOCAL_MACHINE, kEndpointsKey, false, KEY_READ) ||
+        !k.GetText(o.printer.c_str(), "", text, sizeof text) || !text[0])
+        return Fail("no endpoint is recorded for the printer %s", o.printer.c_str());
+    KxEndpoint ep;
+    if (!ParseEndpoint(text, ep) || ep.kind != KxEndpointKind::Ipp || !ep.tls)
+        return Fail("the printer %s is not reached over ipps://: there is no certificate to trust",
+                    o.printer.c_str());
+    KxTlsPeer peer;
+    std::string failure;
+    const int r = PresentedCertificate(ep, peer, failure);
+    if (r < 0) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s did not show its certificate: %s (code %d)\n",
+                     DescribeEndpoint(ep).c_str(), failure.c_str(), r);
+        return 1;
+    }
+    const std::string name = PinName(ep.host, ep.port);
+    CTlsPinStore store;
+    const std::string before = store.Read(name);
+    const LONG w = store.Write(name, peer.facts.fingerprint);
+    if (w != ERROR_SUCCESS) return Fail("cannot record the pin under HKEY_LOCAL_MACHINE\\%s", KX_CERTIFICATES_KEY, w);
+    std::printf("pinned the certificate of \"%s\" at %s: SHA-256 %s, %s\n", o.printer.c_str(), name.c_str(),
+                peer.facts.fingerprint.c_str(), KindOf(peer.facts));
+    if (!before.empty() && before != peer.facts.fingerprint) std::printf("in place of %s\n", before.c_str());
+    return 0;
 }
 
 // The model the printer names in its device ID, asked through the library's own link.
@@ -175,6 +266,24 @@ bool AskModel(const KxEndpoint& ep, std::string& model) {
     if (r == 0) r = link->DeviceId(id);
     link.reset();
     ::WSACleanup();
+    if (r == KX_ERR_TLS_REQUIRED) {
+        KxEndpoint tls = ep;
+        tls.tls = true;
+        std::fprintf(stderr, "pwtsetup: the printer at %s answers only over TLS (HTTP 426); install it at %s\n",
+                     DescribeEndpoint(ep).c_str(), DescribeEndpoint(tls).c_str());
+        return false;
+    }
+    if (r == KX_ERR_TLS) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s has a certificate this computer does not trust; name "
+                     "the model with --model, then check the certificate and run pwtsetup trust --printer NAME\n",
+                     DescribeEndpoint(ep).c_str());
+        return false;
+    }
+    if (r == KX_ERR_CERT_CHANGED) {
+        std::fprintf(stderr, "pwtsetup: the printer at %s presents another certificate than the one pinned for it; "
+                     "check it and run pwtsetup trust --printer NAME\n", DescribeEndpoint(ep).c_str());
+        return false;
+    }
     if (r < 0) {
         const std::string where = DescribeEndpoint(ep);
         // A cause that --model would not mend is told as what to check instead.
@@ -341,10 +450,11 @@ int Install(Options o) {
          SetText(HKEY_LOCAL_MACHINE, kEndpointsKey, o.port.c_str(), EndpointText(o));
     for (const auto& kv : o.reg) ok = ok && SetText(HKEY_LOCAL_MACHINE, driverKey, kv.first.c_str(), kv.second);
     if (!ok) return Fail("cannot write the machine keys under HKEY_LOCAL_MACHINE%s", "", ::GetLastError());
-    if (!WriteOrderPlaces("Software\\KARVO\\" + driverName + " CO_URL", src + "\\demo-order-places.txt"))
+    if (!WriteOrderPlaces(OrderKeyPath(driverName.c_str()), src + "\\demo-order-places.txt"))
         return Fail("cannot write the order places%s", "", ::GetLastError());
 
     if (!AddToSpooler(o, driverName, dir)) return 1;
+    if (ep.kind == KxEndpointKind::Ipp && ep.tls && !PinAtInstall(o, ep)) return 1;
     std::printf("installed %s: printer \"%s\" on %s, files in %s, printer at %s\n", o.model.c_str(),
                 o.printer.c_str(), o.port.c_str(), dir.c_str(),
                 ep.kind == KxEndpointKind::Native ? EndpointText(o).c_str() : DescribeEndpoint(ep).c_str());
@@ -381,7 +491,7 @@ int Remove(const Options& o) {
         if (port[0]) k.DeleteValue(port);
     }
     DeleteKeyTree(HKEY_LOCAL_MACHINE, driverKey.c_str());
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, (std::string("Software\\KARVO\\") + driverName + " CO_URL").c_str());
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, OrderKeyPath(driverName).c_str());
     if (profile[0]) ::DeleteFileA(profile);
     if (!o.keepFiles && folder[0]) {
         for (const char* name : kRequired) ::DeleteFileA((std::string(folder) + "\\" + name).c_str());
@@ -399,5 +509,6 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) return Usage();
     if (o.command == "install") return Install(o);
     if (o.command == "remove") return Remove(o);
+    if (o.command == "trust") return Trust(o);
     return Usage();
 }

@@ -7,7 +7,9 @@ import sys
 
 SYSTEM = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "comctl32.dll",
           "comdlg32.dll", "version.dll", "winmm.dll", "winspool.drv", "ws2_32.dll", "wsock32.dll",
-          "msvcrt.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "riched20.dll", "shlwapi.dll"}
+          "msvcrt.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "riched20.dll", "shlwapi.dll",
+          # The system's TLS and certificate checks, for ipps:// printers.
+          "secur32.dll", "crypt32.dll", "bcrypt.dll"}
 SHIPPED = ["pwtmon.exe", "pwtorder.exe", "pwtmodel.dll", "pwtdiag.exe", "pwtsetup.exe", "KXAPI.DLL",
            "pwtrelay.dll", "pwttray.exe", "pwtsrun.exe", "printersim.exe", "pwt3enu.dll", "pwt3deu.dll",
            "pwt3snd.dll", "pwt3jpn.dll"]

@@ -5,7 +5,7 @@ request ID, a truncated or oversized IPP response, collections nested too deep, 
 redirect; a printer without a queue at the path has a code of its own; a well-formed
 answer after all that is read again. On a kept connection: an extra copy of an answer,
 and a printer that closes the connection on a command it took. Also: a printer that will
-not list its jobs, one that offers Resume-Printer, and an ipps:// value."""
+not list its jobs, one that offers Resume-Printer, and an ipps:// value for a plain server."""
 
 import os
 import socket
@@ -199,10 +199,8 @@ with pwte2e.Test() as t:
     r = kxcall(t, MODEL, PRINTER, "send", "FF", "77", "C3", "01")
     assert int(r["result"]) < 0 and kept.operations.count(0x0008) == 1, (r, kept.operations)
 
-    # An ipps:// value put into the registry by hand: the library refuses it (no TLS)
-    # without reaching out.
+    # An ipps:// value put into the registry by hand for this plain HTTP server: no TLS
+    # handshake completes, so nothing is read: a failure within the limit, never a status.
     t.reg_set("HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints", PRINTER, "ipps://127.0.0.1:%d/ipp/print" % port)
-    KX_ERR_NO_ENDPOINT = -5
-    for call in (["status"], ["deviceid"]):
-        r = kxcall(t, MODEL, PRINTER, *call)
-        assert int(r["result"]) == KX_ERR_NO_ENDPOINT, (call, r)
+    result, reply, took = status_call()
+    assert result < 0 and reply == "" and took < base + 2.5, (result, reply, took, base)

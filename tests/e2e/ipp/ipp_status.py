@@ -104,3 +104,12 @@ with pwte2e.Test() as t:
     t.screenshot("ipp-wrong-path", win)
     win.close()
     assert mon.wait(timeout=30) == 0
+
+    # A host name that does not resolve: setup and the tool say so.
+    nowhere = "ipp://no-such-printer.invalid:%d/ipp/print" % ipp.port
+    r = t.run("pwtsetup.exe", "install", "--printer", "IPP Nowhere", "--port", "IPPN:", "--endpoint", nowhere,
+              timeout=120)
+    assert r.returncode != 0 and "does not resolve" in r.stderr and "--model" not in r.stderr, r
+    t.install(MODEL, "IPP Nowhere", "IPPN:", endpoint=nowhere)
+    code, rec = status(t, "IPP Nowhere")
+    assert code == 3 and rec["connection"] == "resolve" and rec["message"] == "Printer name not found", rec

@@ -8,7 +8,8 @@
 //   kxcall DLL PRINTER supplies     one status, then "result=N" of class 103 and a line
 //                                   "supply=kind,state,flags,level,index,RRGGBB,colorant,name"
 //                                   per record
-// The exit code is 0 whatever the library answered; 2 when the library cannot be used.
+// Each also prints "failure=TEXT", the library's cause of the last failure ("" after a
+// success). The exit code is 0 whatever the library answered; 2 when the library cannot be used.
 #include <windows.h>
 
 #include <cstdio>
@@ -48,21 +49,29 @@ int main(int argc, char** argv) {
     auto receive = reinterpret_cast<PFN_KXReceive>(::GetProcAddress(dll, "KXReceive"));
     auto status = reinterpret_cast<PFN_KXGetStatus>(::GetProcAddress(dll, "KXGetStatus"));
     auto deviceId = reinterpret_cast<PFN_KXGetDeviceID>(::GetProcAddress(dll, "KXGetDeviceID"));
-    auto envInfo = reinterpret_cast<PFN_KXGetEnvInfo>(::GetProcAddress(dll, "KXGetEnvInfo"));
-    if (!init || !release || !open || !close || !send || !receive || !status || !deviceId || !envInfo || init() != 0)
+    auto env = reinterpret_cast<PFN_KXGetEnvInfo>(::GetProcAddress(dll, "KXGetEnvInfo"));
+    if (!init || !release || !open || !close || !send || !receive || !status || !deviceId || !env || init() != 0)
         return 2;
+    // The library's cause of the printer's last failure, "" after a success.
+    auto failure = [&]() {
+        char text[512] = "";
+        int size = sizeof text;
+        std::printf("failure=%s\n", env(KX_ENV_LAST_FAILURE, argv[2], text, &size) >= 0 ? text : "?");
+    };
     const std::string what = argv[3];
     if (what == "deviceid") {
         char id[1024] = "";
         int size = sizeof id;
         const int r = deviceId(KX_KIND_PRINTER, argv[2], id, &size);
         std::printf("result=%d\nid=%s\n", r, r >= 0 ? id : "");
+        failure();
         release();
         return 0;
     }
     const int h = open(KX_KIND_PRINTER, argv[2], KX_CHANNEL_STATUS);
     if (h <= 0) {
         std::printf("result=%d\n", h);
+        failure();
         release();
         return 0;
     }
@@ -80,8 +89,8 @@ int main(int argc, char** argv) {
         KxSupplyRecord records[KX_MAX_SUPPLIES];
         size = sizeof records;
         int probe = 0;
-        const int small = envInfo(KX_ENV_SUPPLIES, argv[2], nullptr, &probe);
-        const int r = envInfo(KX_ENV_SUPPLIES, argv[2], records, &size);
+        const int small = env(KX_ENV_SUPPLIES, argv[2], nullptr, &probe);
+        const int r = env(KX_ENV_SUPPLIES, argv[2], records, &size);
         std::printf("result=%d\nsize=%d\nprobe=%d,%d\n", r, size, small, probe);
         for (int i = 0; i < r && i < KX_MAX_SUPPLIES; ++i) {
             const KxSupplyRecord& s = records[i];
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
         const int r = status(h, buffer.data(), &size);
         std::printf("result=%d\nreply=%s\n", r, r > 0 ? Hex(buffer.data(), size).c_str() : "");
     }
+    failure();
     close(h);
     release();
     return 0;

@@ -1,5 +1,5 @@
 """pwtsetup install --endpoint takes only what the library can use: a value of no known
-kind, a port outside 1..65535 or an ipps:// printer is refused with one line and a
+kind or a port outside 1..65535 is refused with one line and a
 non-zero exit, and nothing is written; the known kinds are recorded as given."""
 
 import os
@@ -18,7 +18,7 @@ with pwte2e.Test() as t:
         ("127.0.0.1:", "--endpoint must be"),
         ("ipp://printer:0/ipp/print", "--endpoint must be"),
         ("snmp://@printer", "--endpoint must be"),
-        ("ipps://printer/ipp/print", "ipps:// (IPP over TLS) is not supported"),
+        ("ipps://printer:0/ipp/print", "--endpoint must be"),
     ]
     for n, (endpoint, reason) in enumerate(refused):
         model = "BAD%d" % n
@@ -34,7 +34,9 @@ with pwte2e.Test() as t:
               "--endpoint", "snmp://hush@printer:99999", timeout=60)
     assert r.returncode != 0 and "hush" not in r.stdout + r.stderr, r
 
-    accepted = ["127.0.0.1:9101", "ipp://[::1]:8631/ipp/print", "snmp://printer.lan"]
+    # An ipps:// printer that does not answer yet is installed; its certificate is pinned
+    # once it answers (ipps_status.py).
+    accepted = ["127.0.0.1:9101", "ipp://[::1]:8631/ipp/print", "snmp://printer.lan", "ipps://127.0.0.1:1/ipp/print"]
     for n, endpoint in enumerate(accepted):
         r = t.run("pwtsetup.exe", "install", "--model", "OK%d" % n, "--printer", "Q%d" % n, "--port", "Y%d:" % n,
                   "--endpoint", endpoint, timeout=120)

@@ -24,7 +24,8 @@ with pwte2e.Test() as t:
     for cycle in range(CYCLES):
         sim.process.kill()
         gone = time.time()
-        w.win.wait_text(IDC_STATUS_MESSAGE, equals=NO_CONNECTION, timeout=2 * INTERVAL + SLACK)
+        lost = w.win.wait_text(IDC_STATUS_MESSAGE, differs=READY, timeout=2 * INTERVAL + SLACK)
+        assert lost in (NO_CONNECTION, REFUSED), lost
         lost_after.append(time.time() - gone)
         sim = t.start_simulator(w.model, "--port", port)  # returns once it listens
         back = time.time()

@@ -10,6 +10,8 @@ IDOK = 1
 IDC_STATUS_MESSAGE = 382
 READY = "Ready"
 NO_CONNECTION = "No connection to the printer"
+# What a printer whose port nobody listens at any more says: its own cause of no connection.
+REFUSED = "The printer refuses the connection"
 TRACE_KEY = "HKLM\\Software\\Karvo\\PWT3"
 TRACE_FILE = "C:\\PWT3.LOG"
 INTERVAL = 1  # seconds between polls

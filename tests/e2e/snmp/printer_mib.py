@@ -109,6 +109,17 @@ with pwte2e.Test() as t:
     code, record = status()
     assert code == 0 and record["status"] == 1000, record
 
+    # Another model starts answering at this address: the open window tells it at the next
+    # poll, as a window opened now would; the model is compared whole, so a byte above
+    # 0x7F after the name makes another model too. The right one back: ready again.
+    for descr, kind in (("Karvo SN-41", "octet_str"), (("Karvo " + MODEL).encode().hex() + "a0", "hex")):
+        agent.set(DEV + ".3.1", kind, descr)
+        win.wait_text(IDC_STATUS_MESSAGE, equals="Wrong printer model", timeout=30)
+        code, record = status()
+        assert code == 3 and record["status"] == 40 and record["connection"] == "wrong-model", record
+        agent.set(DEV + ".3.1", "octet_str", "Karvo " + MODEL)
+        win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+
     win.close()
     assert mon.wait(timeout=30) == 0
 

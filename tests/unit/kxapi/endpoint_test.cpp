@@ -62,12 +62,34 @@ TEST(KxEndpoint, RefusesWhatNoLinkCanUse) {
     EXPECT_EQ(ParseEndpointText(("snmp://" + std::string(255, 'c') + "@h").c_str(), e), KX_ENDPOINT_OK);
 }
 
-TEST(KxEndpoint, EncryptedPrintersAreNamedAsSuch) {
-    for (const char* t : {"ipps://printer/ipp/print", "IPPS://[::1]:443/x", "ipps://"}) {
+TEST(KxEndpoint, EncryptedPrinters) {
+    const struct {
+        const char* text;
+        const char* host;
+        unsigned port;
+        const char* described;
+    } good[] = {
+        {"ipps://printer/ipp/print", "printer", 631, "ipps://printer:631/ipp/print"},
+        {"IPPS://[::1]:443/x", "::1", 443, "ipps://[::1]:443/x"},
+        {"ipps://10.0.0.7:8631/ipp/print", "10.0.0.7", 8631, "ipps://10.0.0.7:8631/ipp/print"},
+    };
+    for (const auto& g : good) {
         KxEndpoint e;
-        EXPECT_EQ(ParseEndpointText(t, e), KX_ENDPOINT_TLS) << t;
-        EXPECT_FALSE(ParseEndpoint(t, e)) << t;
+        ASSERT_EQ(ParseEndpointText(g.text, e), KX_ENDPOINT_OK) << g.text;
+        EXPECT_EQ(e.kind, KxEndpointKind::Ipp) << g.text;
+        EXPECT_TRUE(e.tls) << g.text;
+        EXPECT_EQ(e.host, g.host) << g.text;
+        EXPECT_EQ(e.port, g.port) << g.text;
+        EXPECT_EQ(DescribeEndpoint(e), g.described) << g.text;
     }
+    for (const char* t : {"ipps://", "ipps://h", "ipps://h:0/p", "ipps:///p", "ipps://h/p q", "ipps:/h/p"}) {
+        KxEndpoint e;
+        EXPECT_EQ(ParseEndpointText(t, e), KX_ENDPOINT_INVALID) << t;
+        EXPECT_FALSE(e.tls) << t;
+    }
+    KxEndpoint e;
+    ASSERT_TRUE(ParseEndpoint("ipp://printer/ipp/print", e));
+    EXPECT_FALSE(e.tls);
 }
 
 TEST(KxEndpoint, DescriptionNeverShowsTheCommunity) {

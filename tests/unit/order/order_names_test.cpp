@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/ConfigStore.h"
 #include "order/OrderDialog.h"
 #include "order/OrderNames.h"
 #include "tests/unit/JapaneseText.h"

@@ -141,6 +141,16 @@ TEST(DecodedStatus, SeverityPrintingAndTextsAreTheWindows) {
     EXPECT_FALSE(d.supplyWarning);
     EXPECT_EQ(d.detail, "Remove the paper.\nPush the tray back in.\nThe printer reports: com.x-y");
 
+    // A warning without words of its own stays a warning while another computer's job
+    // prints, when the decoder reads the status anew for that job.
+    CFakeEnvironment other;
+    other.computer = "PC1";
+    Reply warning;
+    warning.b.Code(2581).Host("OTHERPC");
+    d = Decoded(warning.Byte(kSecond, 0xFF));
+    EXPECT_EQ(d.statusNumber, 2581);
+    EXPECT_EQ(d.severity, EStatusSeverity::Warning);
+
     // A condition without words of its own is an error in every face.
     Reply attention;
     attention.b.Code(3010);
