@@ -3,6 +3,8 @@
 // answer function, which queues what the link will read on that connection. A read with
 // nothing queued waits out its deadline, as against a silent printer.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -99,3 +101,12 @@ private:
         const char* m_failure = "";
     };
 };
+
+// The link for an endpoint, talking to the peer instead of the network.
+inline std::unique_ptr<CPrinterLink> MakeLink(const char* endpoint, CScriptedPeer& peer) {
+    KxEndpoint ep;
+    EXPECT_TRUE(ParseEndpoint(endpoint, ep)) << endpoint;
+    std::unique_ptr<CPrinterLink> link;
+    EXPECT_EQ(CreatePrinterLink(ep, link, peer.Streams()), 0);
+    return link;
+}

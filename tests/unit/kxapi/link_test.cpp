@@ -16,14 +16,6 @@ namespace {
 typedef CScriptedPeer::Bytes Bytes;
 typedef CScriptedPeer::Connection Connection;
 
-std::unique_ptr<CPrinterLink> MakeLink(const char* endpoint, CScriptedPeer& peer) {
-    KxEndpoint ep;
-    EXPECT_TRUE(ParseEndpoint(endpoint, ep)) << endpoint;
-    std::unique_ptr<CPrinterLink> link;
-    EXPECT_EQ(CreatePrinterLink(ep, link, peer.Streams()), 0);
-    return link;
-}
-
 // --- IPP ---------------------------------------------------------------------------
 
 // An IPP response with the given status: an idle printer's state, and a processing job

@@ -21,14 +21,6 @@ bool IsTlsHandshakeRecord(const Bytes& b) {
     return b.size() > 5 && b[0] == 0x16 && b[1] == 0x03 && b[5] == 0x01;  // a handshake record holding a hello
 }
 
-std::unique_ptr<CPrinterLink> MakeLink(const char* endpoint, CScriptedPeer& peer) {
-    KxEndpoint ep;
-    EXPECT_TRUE(ParseEndpoint(endpoint, ep)) << endpoint;
-    std::unique_ptr<CPrinterLink> link;
-    EXPECT_EQ(CreatePrinterLink(ep, link, peer.Streams()), 0);
-    return link;
-}
-
 TEST(TlsLink, ServersThatNeverCompleteTheHandshake) {
     const struct {
         const char* what;
