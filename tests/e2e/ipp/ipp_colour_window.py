@@ -1,4 +1,5 @@
-"""The status window of a colour laser (ippeveprinter made one by its print command) at
+"""The status window of ippeveprinter's colour model (four inks), then of a colour laser
+(ippeveprinter made one by its print command) at
 the DPI and in the language given: the toner line a short bar per colour with its spoken
 name, the message naming the supply (one colour low, one empty, the waste box nearly
 full), the other supplies under the detail, and pwtdiag's supplies. Screenshots of each
@@ -24,9 +25,11 @@ IDC_TONER_COLOUR_FIRST = 1700  # resources/pwtres.h
 IDC_TONER_LEVEL = 339
 TEXTS = {  # what the window says, by language
     "en": {"bars": ["Cyan toner %d %%", "Magenta toner %d %%", "Yellow toner %d %%", "Black toner %d %%"],
+           "ink_bars": ["Cyan ink %d %%", "Magenta ink %d %%", "Yellow ink %d %%", "Black ink %d %%"],
            "magenta_low": "Magenta toner is low", "cyan_empty": "The cyan toner is empty",
            "waste": "The waste toner box is nearly full", "waste_line": "Waste toner box %d %% full"},
     "ja": {"bars": ["シアントナー %d %%", "マゼンタトナー %d %%", "イエロートナー %d %%", "ブラックトナー %d %%"],
+           "ink_bars": ["シアンインク %d %%", "マゼンタインク %d %%", "イエローインク %d %%", "ブラックインク %d %%"],
            "magenta_low": "マゼンタトナーが少なくなっています", "cyan_empty": "シアントナーが空です",
            "waste": "廃トナー ボックスがもうすぐいっぱいです", "waste_line": "廃トナー ボックス %d %% 使用済み"},
 }[ARGS.lang]
@@ -46,7 +49,8 @@ with pwte2e.Test(dpi=ARGS.dpi, lang=ARGS.lang) as t:
     doc = os.path.join(t.wine_root, "ipp-colour.pdf")
     with open(doc, "wb") as f:
         f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
-    ipp = install(t, MODEL, PRINTER, command=command)
+    # ippeveprinter's own colour model first: four inks and a waste ink tank.
+    ipp = install(t, MODEL, PRINTER, command=command, options=("-s", "10,10"))
 
     def become(**state):
         """The printer's supplies as the next print job announces them."""
@@ -61,9 +65,14 @@ with pwte2e.Test(dpi=ARGS.dpi, lang=ARGS.lang) as t:
         except pwte2e.Failure:
             pass
 
-    become()
     mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", PRINTER)
     win = t.probe.find(title_contains=PRINTER, exe="pwtmon.exe", visible=True, timeout=60)
+    inks = [TEXTS["ink_bars"][i] % level for i, level in enumerate((50, 33, 67, 75))]
+    t.wait_until(lambda: bar_texts(win) == inks, timeout=60, what="a bar per ink", interval=0.5)
+    t.screenshot("ink-model", win)
+
+    # Made a colour laser by its print command.
+    become()
     want = [TEXTS["bars"][i] % level for i, level in enumerate((55, 60, 70, 80))]
     t.wait_until(lambda: bar_texts(win) == want, timeout=60, what="a bar per colour", interval=0.5)
     # The bars stand in the toner bar's place, which is hidden, left to right C, M, Y, K.
