@@ -28,6 +28,13 @@ def probe(bindir, *args, timeout=60):
     return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
 
 
+def desktop_probe(bindir, *args, timeout=60):
+    """pwtprobe.exe in the demo's own desktop, whose windows a probe outside it cannot see."""
+    r = subprocess.run(["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", os.path.join(bindir, "pwtprobe.exe"),
+                        *map(str, args)], stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -110,9 +117,9 @@ def colour_states(port, spool, announce, artifacts, bindir):
             ("colour-waste-nearly-full", dict(waste_room=5, alerts=[alert % ("markerWasteTonerReceptacleAlmostFull", 1)]))):
         become_colour(port, spool, announce, **state)
         time.sleep(8)
-        order = probe(bindir, "find", "--title", "Order Consumables", "--visible", "--timeout-ms", "3000")
+        order = desktop_probe(bindir, "find", "--title", "Order Consumables", "--visible", "--timeout-ms", "3000")
         if order:
-            probe(bindir, "close", order[0])
+            desktop_probe(bindir, "close", order[0])
             time.sleep(2)
         screenshot(artifacts, name)
 
