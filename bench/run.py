@@ -121,14 +121,25 @@ def server_round_trips(pid, seconds):
     return calls
 
 
-def check_process(proc, exe):
+def check_process(proc, exe, timeout=60):
     """The Unix process is the Windows program itself (the wine command executes into it),
-    so its /proc entry measures that program and not a launcher."""
-    with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
-        cmdline = f.read().decode("utf-8", "replace").lower()
-    if exe.lower() not in cmdline:
-        raise pwte2e.Failure("process %d is not %s: %r" % (proc.pid, exe, cmdline))
-    return proc
+    so its /proc entry measures that program and not a launcher. On the way the process is
+    the wine script, then Wine's loader, and its command line reads empty during each
+    exec: it is read again until its first word is the program (slow in a prefix that
+    starts its services for the first time), and only a process that ends first, or
+    never becomes the program, fails."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                words = f.read().decode("utf-8", "replace").lower().split("\0")
+        except OSError:
+            words = [""]
+        if words[0].replace("\\", "/").endswith("/" + exe.lower()) or words[0] == exe.lower():
+            return proc
+        if proc.poll() is not None or time.time() >= deadline:
+            raise pwte2e.Failure("process %d is not %s: %r" % (proc.pid, exe, " ".join(words)))
+        time.sleep(0.05)
 
 
 def proportional_mb(pid):

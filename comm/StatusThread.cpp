@@ -146,9 +146,13 @@ unsigned CStatusThread::ThreadMain() {
                 PostFailure(OPTION_MODEL_DIFFERS, 0);
             } else {
                 SetThreadInfo(THREAD_INFO_MODEL_OK);
-                if (!ReadyStatusChannel(status)) {
+                const bool statusReady = ReadyStatusChannel(status) != 0;
+                if (CheckFinish(0)) break;
+                const bool infoReady = statusReady && ReadyInfoChannel(command, status->GetChannelInfo()) != 0;
+                if (CheckFinish(0)) break;
+                if (!statusReady) {
                     PostFailure(FailureOption(), status->GetLastResult());
-                } else if (!ReadyInfoChannel(command, status->GetChannelInfo())) {
+                } else if (!infoReady) {
                     PostFailure(FailureOption(), command->GetLastResult());
                 } else {
                     const int interval = GetMonitoringInterval((status->GetChannelInfo() & KX_CAP_NETWORK) ? 1 : 0);
@@ -193,6 +197,9 @@ int CStatusThread::GetModelID(CKxChannel* channel, std::string& model) {
         return 1;
     }
     if (size > (1 << 20)) return 0;
+    // Each call may take the library's whole limit against a slow printer: a stop is
+    // looked at between them, so it waits for one call, not for the whole setup.
+    if (CheckFinish(0)) return 0;
     std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
     int got = size;
     r = channel->GetDeviceID(text.data(), &got);
@@ -212,6 +219,7 @@ int CStatusThread::ReadyStatusChannel(CKxChannel* channel) {
         const int found = channel->FindChannel(c->number, KX_CAP_STATUS);
         if (found < 0) break;
         if (found == 0) continue;
+        if (CheckFinish(0)) return 0;
         if (channel->Open() < 0) {
             trace.Write("OpenChannel(%08x) error: %d\n", c->number, channel->GetLastResult());
             return 0;
@@ -232,6 +240,7 @@ int CStatusThread::ReadyInfoChannel(CKxChannel* channel, unsigned statusChannelB
         const int found = channel->FindChannel(c->number, 0);
         if (found < 0) break;
         if (found == 0) continue;
+        if (CheckFinish(0)) return 0;
         if (channel->Open() < 0) {
             trace.Write("OpenChannel(%08x) error: %d\n", c->number, channel->GetLastResult());
             return 0;

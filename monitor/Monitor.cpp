@@ -10,6 +10,7 @@
 #include "foundation/Trace.h"
 #include "monitor/InstanceTable.h"
 #include "monitor/RequestPacket.h"
+#include "monitor/UserQuiet.h"
 
 namespace {
 
@@ -336,6 +337,19 @@ int CMonitor::ResumeMon(HWND window) {
         StartQuitTimer(window, nullptr);
     }
     return 1;
+}
+
+bool CMonitor::HoldsNotice() {
+    if (!m_monitorMode) return false;
+    const int state = UserNotificationState();
+    const bool hold = IsUserQuiet(state);
+    if (hold != m_holding) {
+        CTraceScope trace("CMonitor::HoldsNotice");
+        trace.Write(hold ? "The user is quiet (%s): the notice waits.\n" : "The user takes notices again (%s).\n",
+                    NotificationStateName(state));
+        m_holding = hold;
+    }
+    return hold;
 }
 
 int CMonitor::CleanUp(HWND window) {

@@ -56,6 +56,11 @@ public:
     int ResumeMon(HWND window);
     int CleanUp(HWND window);
     int GetKeepFlag() const { return m_keep; }
+    // Whether a pop-up and its sound that are due now wait for the user: only for a copy
+    // that watches a job (monitor mode) while the user is quiet (UserQuiet.h). A window the
+    // user opened is never held; the status window shows the newest held pop-up once this
+    // answers false again, if its status still pops up.
+    bool HoldsNotice();
 
     // 1 paused, 0 not, -1 cannot be asked.
     int ChkSpoolerPause();
@@ -97,4 +102,5 @@ private:
     HWND m_timerWindow = nullptr;
     bool m_delayRunning = false;
     bool m_delayClosed = false;
+    bool m_holding = false;
 };

@@ -216,6 +216,8 @@
 #define IDS_TRAY_MENU_PREFS         1951
 #define IDS_TRAY_MENU_ORDER         1952
 #define IDS_TRAY_MENU_EXIT          1953
+/* The status icon program's balloon for a printer that keeps dropping off the network. */
+#define IDS_TRAY_FLAPPING           1954
 
 /* Ordering program */
 #define IDS_ORDER_CONFIRM_CAPTION   1800
@@ -261,15 +263,16 @@
 #define IDS_DETAIL_FIRST            3060
 #define IDS_DETAIL_LAST             3095
 /* Statuses added for printers of other protocols, and the causes of a connection
- * failure: messages 3100 to 3108, their detail texts 3110 to 3118. */
+ * failure: messages 3100 to 3109, their detail texts 3110 to 3119. */
 #define IDS_MSG_MORE_FIRST          3100
-#define IDS_MSG_MORE_LAST           3108
+#define IDS_MSG_MORE_LAST           3109
 #define IDS_DETAIL_MORE_FIRST       3110
-#define IDS_DETAIL_MORE_LAST        3118
+#define IDS_DETAIL_MORE_LAST        3119
 #define IDS_MSG_NOT_FOUND           3105
 #define IDS_MSG_NO_AGENT_ANSWER     3106
 #define IDS_MSG_RESOLVE             3107
 #define IDS_MSG_REFUSED             3108
+#define IDS_MSG_CERT_CHANGED        3109
 
 /* ------------------------------------------------------------------ */
 /* Bitmaps                                                              */

@@ -194,16 +194,27 @@ def show_status_icon(bindir, install):
     """Switches the printer's status icon on, as the preferences would, and starts the icon
     program in the demo's desktop: its icon sits in the taskbar of every later screenshot."""
     key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget"
-    listing = subprocess.run(["wine", "reg", "query", key, "/s"], stdin=subprocess.DEVNULL, capture_output=True,
-                             text=True, timeout=60).stdout
-    entry = None
-    for line in listing.splitlines():
-        if line.upper().startswith("HKEY_CURRENT_USER"):
-            entry = line.strip()
-        elif "Name" in line and PRINTER in line and entry:
-            break
-    else:
-        print("the printer has no settings key yet: no status icon")
+
+    def settings_key():
+        listing = subprocess.run(["wine", "reg", "query", key, "/s"], stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, timeout=60).stdout
+        entry = None
+        for line in listing.splitlines():
+            if line.upper().startswith("HKEY_CURRENT_USER"):
+                entry = line.strip()
+            elif "Name" in line and PRINTER in line and entry:
+                return entry
+        return None
+
+    # The status window makes the key when it starts, which in a prefix that starts its
+    # services for the first time takes a while.
+    deadline = time.time() + 90
+    entry = settings_key()
+    while entry is None and time.time() < deadline:
+        time.sleep(1)
+        entry = settings_key()
+    if entry is None:
+        print("the printer has no settings key after 90 s: no status icon")
         return
     subprocess.run(["wine", "reg", "add", entry, "/v", "TrayIconEnable", "/t", "REG_DWORD", "/d", "1", "/f"],
                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)

@@ -116,7 +116,8 @@ enum class EConnectionFailure : uint8_t {
     NoAgentAnswer,  // the SNMP agent sends nothing back with the configured community
     Resolve,        // the host name does not resolve
     Refused,        // the printer refuses the connection
-    Tls,            // the secure connection failed or its certificate changed
+    Tls,            // the secure connection failed, or the printer wants one
+    CertificateChanged,  // the printer shows another certificate than the one pinned for it
     WrongModel,     // another model answers at that address
     Unreadable,     // it answers, but what it says cannot be read
 };
@@ -222,6 +223,7 @@ inline const char* ConnectionFailureName(EConnectionFailure f) {
     case EConnectionFailure::Resolve: return "resolve";
     case EConnectionFailure::Refused: return "refused";
     case EConnectionFailure::Tls: return "tls";
+    case EConnectionFailure::CertificateChanged: return "certificate-changed";
     case EConnectionFailure::WrongModel: return "wrong-model";
     case EConnectionFailure::Unreadable: return "unreadable";
     }

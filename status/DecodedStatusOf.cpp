@@ -68,7 +68,7 @@ EConnectionFailure ConnectionFailureOf(int code) {
     case KX_ERR_RESOLVE: return EConnectionFailure::Resolve;
     case KX_ERR_REFUSED: return EConnectionFailure::Refused;
     case KX_ERR_NO_AGENT_ANSWER: return EConnectionFailure::NoAgentAnswer;
-    case KX_ERR_CERT_CHANGED:
+    case KX_ERR_CERT_CHANGED: return EConnectionFailure::CertificateChanged;
     case KX_ERR_TLS:
     case KX_ERR_TLS_REQUIRED: return EConnectionFailure::Tls;
     default: return EConnectionFailure::None;
@@ -81,6 +81,7 @@ unsigned ConnectionFailureMessageId(EConnectionFailure cause) {
     case EConnectionFailure::NoAgentAnswer: return IDS_MSG_NO_AGENT_ANSWER;
     case EConnectionFailure::Resolve: return IDS_MSG_RESOLVE;
     case EConnectionFailure::Refused: return IDS_MSG_REFUSED;
+    case EConnectionFailure::CertificateChanged: return IDS_MSG_CERT_CHANGED;
     default: return 0;
     }
 }

@@ -4,28 +4,21 @@
 #include "driver/trayicon/TrayApp.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "comm/StatusThread.h"
 #include "driver/trayicon/TrayImage.h"
 #include "driver/trayicon/TrayJournal.h"
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayText.h"
-#include "foundation/CommandLine.h"
 #include "foundation/ConfigStore.h"
-#include "foundation/InstanceRecord.h"
 #include "foundation/PrinterInfo.h"
 #include "foundation/Registry.h"
+#include "monitor/UserQuiet.h"
 #include "resources/pwtres.h"
 #include "status/NotifyItems.h"
 
 namespace {
 
-const UINT WM_TRAY_CALLBACK = WM_APP + 1;
-const UINT_PTR kRescanTimer = 1;
-// Posted to the program's window: queued requests wait to be handled.
-const UINT WM_TRAY_QUEUED = WM_APP + 2;
 const char kSinkClass[] = "PWT3TrayPrinterWClass";
 // The preferences write several values in a row: one rescan after the last of them.
 const UINT kRescanDelayMs = 300;
@@ -37,14 +30,6 @@ std::string Lower(std::string s) {
 }
 
 bool SameName(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
-
-bool IsLeadByte(unsigned char c) { return ::IsDBCSLeadByteEx(CP_ACP, c) != 0; }
-
-std::string ModuleText(HMODULE module, UINT id) {
-    char text[256] = "";
-    if (module) ::LoadStringA(module, id, text, sizeof text);
-    return text;
-}
 
 // The printers whose settings key asks for the icon, with the icon they picked.
 std::vector<std::pair<std::string, int>> EnabledPrinters() {
@@ -66,48 +51,6 @@ std::vector<std::pair<std::string, int>> EnabledPrinters() {
         out.emplace_back(name, image <= 2 ? static_cast<int>(image) : 0);
     }
     return out;
-}
-
-// Whether a status window of the printer's monitor is registered and alive for this
-// user: shown, it already tells the user; hidden, it is the monitor that pops up.
-bool HasStatusWindow(const CWatchedPrinter& p) {
-    char name[INSTANCE_NAME_SIZE];
-    InstanceTableName(p.model.c_str(), name, sizeof name);
-    HANDLE mapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-    if (!mapping) return false;
-    const uint8_t* view = static_cast<const uint8_t*>(::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, INSTANCE_TABLE_SIZE));
-    bool found = false;
-    if (view) {
-        char user[MAX_PATH] = "";
-        DWORD size = sizeof user;
-        if (!::GetUserNameA(user, &size)) user[0] = '\0';
-        struct Context {
-            const CWatchedPrinter* printer;
-            const char* user;
-            bool* found;
-        } context{&p, user, &found};
-        ForEachUsedRecord(view, INSTANCE_TABLE_SIZE,
-                          [](const CInstanceRecordView& r, void* c) {
-                              auto* ctx = static_cast<Context*>(c);
-                              if (::lstrcmpiA(r.keyName, ctx->printer->name.c_str()) != 0) return true;
-                              if (ctx->user[0] && r.userName[0] && ::lstrcmpiA(r.userName, ctx->user) != 0) return true;
-                              for (uint32_t w : {r.statusWindow, r.window3, r.window5})
-                                  if (w && ::IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(w)))) *ctx->found = true;
-                              return !*ctx->found;
-                          },
-                          &context);
-        ::UnmapViewOfFile(view);
-    }
-    ::CloseHandle(mapping);
-    return found;
-}
-
-std::string MonitorPath(const CWatchedPrinter& p) {
-    char folder[PWT_PATH] = "";
-    if (!GetInstallFolder(folder, p.driver.c_str(), p.model.c_str()) || !folder[0]) return std::string();
-    std::string path = folder;
-    if (path.back() != '\\') path += '\\';
-    return path + "pwtmon.exe";
 }
 
 }  // namespace
@@ -137,8 +80,7 @@ int CTrayApp::Run(const TrayRequest& first) {
                                  nullptr, wc.hInstance, this);
     if (!m_window) return 1;
     m_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
-    m_iconSize = ::GetSystemMetrics(SM_CXSMICON);
-    if (m_iconSize < 8) m_iconSize = 16;
+    m_iconSize = CurrentIconSize(m_window);
     TrayTrace("icon-size %d taskbar-message %u", m_iconSize, m_taskbarCreated);
 
     m_settingsChanged = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -233,17 +175,14 @@ LRESULT CALLBACK CTrayApp::SinkProc(HWND window, UINT message, WPARAM wParam, LP
 
 LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == m_taskbarCreated && m_taskbarCreated) {
-        TrayTrace("taskbar-created");
-        for (auto& p : m_printers) {
-            // A new shell knows none of them; one that only announced itself again would
-            // refuse an icon it still has.
-            NOTIFYICONDATAA nid = {};
-            nid.cbSize = sizeof nid;
-            nid.hWnd = m_window;
-            nid.uID = p->id;
-            ::Shell_NotifyIconA(NIM_DELETE, &nid);
-            p->added = false;
-            ShowIcon(*p, NIF_ICON | NIF_TIP | NIF_MESSAGE);
+        // Sent while the shell is asked (or a change is under way), it would walk the list
+        // inside that change: it waits for RunQueued.
+        if (m_busy || m_inShell) {
+            TrayTrace("taskbar-created queued");
+            m_shellRestarted = true;
+            ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+        } else {
+            OnTaskbarCreated();
         }
         return 0;
     }
@@ -267,6 +206,12 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::KillTimer(m_window, kRescanTimer);
             m_rescanDue = true;
             RunQueued();
+        } else if (wParam == kNoticeTimer) {
+            ::KillTimer(m_window, kNoticeTimer);
+            CheckAllNotices();
+        } else if (wParam == kPendingTimer) {
+            ::KillTimer(m_window, kPendingTimer);
+            RetryPending();
         }
         return 0;
     case WM_TRAY_CALLBACK: {
@@ -291,7 +236,15 @@ LRESULT CTrayApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ENDSESSION:
-        if (wParam) RemoveAll("session-over");
+        if (!wParam) return 0;
+        // Like a hand-over: never inside a change of the list or a call to the shell.
+        if (m_busy || m_inShell) {
+            TrayTrace("session-over queued");
+            m_sessionOver = true;
+            ::PostMessageA(m_window, WM_TRAY_QUEUED, 0, 0);
+        } else {
+            RemoveAll("session-over");
+        }
         return 0;
     case WM_CLOSE:
         ::PostQuitMessage(0);
@@ -331,8 +284,16 @@ void CTrayApp::HandleRequest(const TrayRequest& r) {
 void CTrayApp::RunQueued() {
     if (m_busy) return;  // the one under way takes what came meanwhile
     m_busy = true;
-    while (!m_quitting && (!m_requests.empty() || m_rescanDue)) {
-        if (!m_requests.empty()) {
+    while (!m_quitting && (m_sessionOver || m_shellRestarted || !m_requests.empty() || m_rescanDue)) {
+        if (m_sessionOver) {
+            m_sessionOver = false;
+            m_requests.clear();
+            m_rescanDue = m_shellRestarted = false;
+            RemoveAll("session-over");
+        } else if (m_shellRestarted) {
+            m_shellRestarted = false;
+            OnTaskbarCreated();
+        } else if (!m_requests.empty()) {
             const TrayRequest r = m_requests.front();
             m_requests.pop_front();
             HandleRequest(r);
@@ -345,7 +306,22 @@ void CTrayApp::RunQueued() {
     m_busy = false;
 }
 
+void CTrayApp::ReadNoticeSettings() {
+    CRegistryKey key;
+    DWORD grace = 30;
+    if (key.Open(HKEY_CURRENT_USER, PWT_KEY_PWTDATA, false, KEY_READ)) grace = key.GetNumber("TrayNoticeGraceSeconds", 30);
+    // Beyond an hour a loss would never be told.
+    if (grace > 3600) grace = 3600;
+    if (grace * 1000 == m_noticeSettings.graceMs) return;
+    m_noticeSettings.graceMs = grace * 1000;
+    // A run of flaps is several losses within ten grace times, at least five minutes.
+    m_noticeSettings.flapWindowMs = grace * 10000 > 300000 ? grace * 10000 : 300000;
+    TrayTrace("notice-grace %lu s", grace);
+    for (auto& p : m_printers) p->notices.SetSettings(m_noticeSettings);
+}
+
 void CTrayApp::Rescan() {
+    ReadNoticeSettings();
     const auto enabled = EnabledPrinters();
     for (size_t i = m_printers.size(); i-- > 0;) {
         const bool keep = std::any_of(enabled.begin(), enabled.end(),
@@ -380,6 +356,7 @@ bool CTrayApp::AddPrinter(const std::string& name, int image) {
     p->orderProgram = info.orderProgram;
     p->image = image;
     p->id = m_nextId++;
+    p->notices.SetSettings(m_noticeSettings);
     p->module = ::LoadLibraryExA(p->resourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     p->tip = TooltipText(p->name, "", 128, IsLeadByte);
     TrayTrace("icon-add \"%s\" id=%u model=%s image=%d", p->name.c_str(), p->id, p->model.c_str(), IDI_TRAY_0 + image);
@@ -401,7 +378,7 @@ void CTrayApp::RemovePrinter(size_t index, const char* reason) {
         nid.cbSize = sizeof nid;
         nid.hWnd = m_window;
         nid.uID = p->id;
-        ::Shell_NotifyIconA(NIM_DELETE, &nid);
+        Notify(NIM_DELETE, &nid);
     }
     p->watcher.AskToStop();
     m_leaving.push_back(std::move(p));
@@ -470,38 +447,6 @@ CWatchedPrinter* CTrayApp::FindBySink(HWND sink) {
     return nullptr;
 }
 
-HICON CTrayApp::StateIcon(CWatchedPrinter& p) {
-    char key[MAX_PATH + 32];
-    std::snprintf(key, sizeof key, "%s|%d|%d|%d", p.resourcePath.c_str(), p.image, p.state, m_iconSize);
-    auto found = m_images.find(key);
-    if (found != m_images.end()) return found->second;
-    HICON icon = MakeStateIcon(p.module, IDI_TRAY_0 + p.image, m_iconSize, p.state);
-    TrayTrace("image-made image=%d state=%s size=%d %s", IDI_TRAY_0 + p.image, TrayStateName(p.state), m_iconSize,
-              icon ? "ok" : "failed");
-    if (icon) m_images[key] = icon;
-    return icon;
-}
-
-bool CTrayApp::ShowIcon(CWatchedPrinter& p, UINT flags) {
-    NOTIFYICONDATAA nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = m_window;
-    nid.uID = p.id;
-    nid.uFlags = flags | (p.added ? 0 : NIF_ICON | NIF_TIP | NIF_MESSAGE);
-    nid.uCallbackMessage = WM_TRAY_CALLBACK;
-    nid.hIcon = StateIcon(p);
-    SetTrayField(nid.szTip, sizeof nid.szTip, p.tip.c_str());
-    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
-    if (p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid)) return true;
-    // Not there yet, or lost with the shell: add it whole.
-    nid.uFlags |= NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    if (!nid.hIcon) nid.uFlags &= ~NIF_ICON;
-    p.added = ::Shell_NotifyIconA(NIM_ADD, &nid) != 0;
-    if (p.added) TrayTrace("icon-shown \"%s\"", p.name.c_str());
-    if (!p.added) TrayTrace("icon-pending \"%s\" (no notification area yet)", p.name.c_str());
-    return p.added;
-}
-
 void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     UINT flags = 0;
     if (r.state != p.state) {
@@ -510,6 +455,9 @@ void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     }
     p.number = r.number;
     p.message = r.message;
+    p.soundOn = r.soundOn;
+    p.sound = r.sound;
+    if (r.state == TRAY_NO_CONNECTION) p.lossSound = r.sound;
     const std::string tip = TooltipText(p.name, p.message, 128, IsLeadByte);
     if (tip != p.tip) {
         p.tip = tip;
@@ -518,40 +466,11 @@ void CTrayApp::HandleReport(CWatchedPrinter& p, const TrayReport& r) {
     TrayTrace("status \"%s\" number=%d state=%s image=%d", p.name.c_str(), r.number, TrayStateName(r.state),
               IDI_TRAY_0 + p.image);
     if (flags & NIF_TIP) TrayTrace("tip \"%s\" \"%s\"", p.name.c_str(), p.tip.c_str());
+    // The icon follows at once; a balloon only by the rules of CTrayNotices.
     if (flags) ShowIcon(p, flags);
-    if (r.balloon) ShowBalloon(p, r.state);
-}
-
-void CTrayApp::ShowBalloon(CWatchedPrinter& p, int state) {
-    // One notice per event: the monitor's window shows it, or pops up for it.
-    if (HasStatusWindow(p)) {
-        TrayTrace("balloon-skipped \"%s\" reason=status-window", p.name.c_str());
-        return;
-    }
-    NOTIFYICONDATAA nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = m_window;
-    nid.uID = p.id;
-    nid.uFlags = NIF_INFO;
-    const std::string title = FitField(p.name, sizeof nid.szInfoTitle, IsLeadByte);
-    const std::string text = FitField(p.message.empty() ? p.name : p.message, sizeof nid.szInfo, IsLeadByte);
-    SetTrayField(nid.szInfoTitle, sizeof nid.szInfoTitle, title.c_str());
-    SetTrayField(nid.szInfo, sizeof nid.szInfo, text.c_str());
-    nid.dwInfoFlags = state == TRAY_WARNING ? NIIF_WARNING : NIIF_ERROR;
-    nid.uTimeout = 10000;
-    const bool shown = p.added && ::Shell_NotifyIconA(NIM_MODIFY, &nid);
-    TrayTrace("balloon \"%s\" \"%s\" %s", p.name.c_str(), text.c_str(), shown ? "shown" : "not-shown");
-}
-
-HMODULE CTrayApp::EnglishModule(CWatchedPrinter& p) {
-    if (p.english) return p.english;
-    char path[PWT_PATH] = "";
-    SetLanguageOverride(0x409);
-    const int found = GetResourceModulePath(path, p.driver.c_str(), p.model.c_str());
-    SetLanguageOverride(0);
-    if (found && ::lstrcmpiA(path, p.resourcePath.c_str()) != 0)
-        p.english = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return p.english;
+    p.notices.OnState(r.state, r.balloon != 0, ::GetTickCount());
+    CheckNotices(p, IsUserQuiet(UserNotificationState()));
+    ArmTimers();
 }
 
 void CTrayApp::ShowMenu(CWatchedPrinter& p) {
@@ -599,38 +518,4 @@ void CTrayApp::ShowMenu(CWatchedPrinter& p) {
     case CMD_EXIT: ::PostQuitMessage(0); break;
     default: break;
     }
-}
-
-void CTrayApp::StartMonitor(CWatchedPrinter& p, const char* extra) {
-    const std::string program = MonitorPath(p);
-    if (program.empty()) return;
-    char line[MAX_PATH * 3];
-    std::snprintf(line, sizeof line, "\"%s\" /P%d \"%s\"%s", program.c_str(), static_cast<int>(p.name.size()),
-                  p.name.c_str(), extra);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    // The monitor comes to the front itself; let it.
-    ::AllowSetForegroundWindow(ASFW_ANY);
-    const bool started = ::CreateProcessA(program.c_str(), line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    TrayTrace("start %s %s", started ? "ok" : "failed", line);
-    if (!started) return;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-}
-
-void CTrayApp::StartOrder(CWatchedPrinter& p) {
-    CCommandLine options(CommandLineDialect::Order);
-    options.SetPrinterName(p.name.c_str());
-    options.SetDriverName(p.driver.c_str());
-    options.SetModelName(p.model.c_str());
-    options.CO = 1;
-    if (!options.SaveToTempFile()) return;
-    char path[MAX_PATH * 2];
-    options.OptionFilePath(path, sizeof path);
-    char parameters[MAX_PATH * 2 + 16];
-    std::snprintf(parameters, sizeof parameters, "/F \"%s\"", path);
-    HINSTANCE started = ::ShellExecuteA(nullptr, "open", p.orderProgram.c_str(), parameters, nullptr, SW_SHOWNORMAL);
-    TrayTrace("order \"%s\" %s", p.name.c_str(), reinterpret_cast<INT_PTR>(started) > 32 ? "ok" : "failed");
-    if (reinterpret_cast<INT_PTR>(started) <= 32) ::DeleteFileA(path);
 }

@@ -5,6 +5,7 @@
 // the shell.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <deque>
 #include <map>
@@ -13,26 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/trayicon/TrayNotice.h"
+#include "driver/trayicon/TrayPrinter.h"
 #include "driver/trayicon/TrayProtocol.h"
-#include "driver/trayicon/TrayWatcher.h"
 
 #define TRAY_WINDOW_CLASS "PWT3TrayIconWClass"
 #define TRAY_MUTEX_NAME "Local\\PWT3TrayIconMutex"
-
-struct CWatchedPrinter {
-    std::string name, driver, port, model, resourcePath, orderProgram;
-    UINT id = 0;
-    int image = 0;  // TrayIconSelected
-    int state = 0;  // TrayState
-    int number = 10;
-    std::string message, tip;
-    bool added = false;
-    HMODULE module = nullptr;  // the language module, for the menu and the picked icon
-    HMODULE english = nullptr;  // the model's English module, for texts the other lacks
-    CTrayWatcher watcher;
-    HWND sink = nullptr;  // where the watcher's thread posts
-    DWORD lastShow = 0;
-};
 
 class CTrayApp {
 public:
@@ -54,6 +41,18 @@ private:
     // way; it is queued and taken after it, never within it.
     void RunQueued();
     void HandleReport(CWatchedPrinter& p, const TrayReport& report);
+    // Shows the balloon that is due for the printer, unless the user is quiet, and arms the
+    // timer that brings the next due one (grace time, the user's return).
+    void CheckNotices(CWatchedPrinter& p, bool quiet);
+    void CheckAllNotices();
+    void ArmTimers();
+    // The shell started anew, or its DPI changed while it kept the icons.
+    void OnTaskbarCreated();
+    // Retries the icons the shell refused so far.
+    void RetryPending();
+    BOOL Notify(DWORD message, NOTIFYICONDATAA* data);
+    void FillIconData(CWatchedPrinter& p, UINT flags, NOTIFYICONDATAA* nid);
+    void ReadNoticeSettings();
     void Rescan();
     void ArmSettingsWatch();
     bool AddPrinter(const std::string& name, int image);
@@ -67,15 +66,24 @@ private:
     void RestartWatchers();
     bool StartWatcher(CWatchedPrinter& p);
     bool ShowIcon(CWatchedPrinter& p, UINT flags);
-    void ShowBalloon(CWatchedPrinter& p, int state);
+    void ShowBalloon(CWatchedPrinter& p, int kind, int state);
     void ShowMenu(CWatchedPrinter& p);
-    HMODULE EnglishModule(CWatchedPrinter& p);
-    void StartMonitor(CWatchedPrinter& p, const char* extra);
-    void StartOrder(CWatchedPrinter& p);
     HICON StateIcon(CWatchedPrinter& p);
     CWatchedPrinter* FindById(UINT id);
     CWatchedPrinter* FindByName(const char* name);
     CWatchedPrinter* FindBySink(HWND sink);
+
+    // The program window's own messages and timers.
+    enum : UINT {
+        WM_TRAY_CALLBACK = WM_APP + 1,  // from the shell, for an icon
+        WM_TRAY_QUEUED = WM_APP + 2,    // queued requests wait to be handled
+    };
+    enum : UINT_PTR {
+        kRescanTimer = 1,
+        kNoticeTimer = 2,   // a balloon waits for its grace time or the user's return
+        kPendingTimer = 3,  // icons the shell refused are asked for again
+    };
+    static const UINT kPendingRetryMs = 2000;
 
     HWND m_window = nullptr;
     UINT m_taskbarCreated = 0;
@@ -92,4 +100,9 @@ private:
     std::deque<TrayRequest> m_requests;  // handed over, not handled yet
     bool m_rescanDue = false;
     bool m_busy = false;  // a request, a rescan or the menu is under way
+    // Sent messages that arrived while the shell was asked, taken by RunQueued.
+    int m_inShell = 0;
+    bool m_sessionOver = false;
+    bool m_shellRestarted = false;
+    TrayNoticeSettings m_noticeSettings;
 };

@@ -79,3 +79,25 @@ HICON MakeStateIcon(HMODULE module, int iconId, int size, int state) {
     // The icon gets copies of both bitmaps.
     return maskBitmap ? ::CreateIconIndirect(&made) : nullptr;
 }
+
+int CurrentIconSize(HWND window) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using MetricsForDpi = int(WINAPI*)(int, UINT);
+    HMODULE user = ::GetModuleHandleA("user32.dll");
+    auto dpiFor = user ? reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(::GetProcAddress(user, "GetDpiForWindow")))
+                       : nullptr;
+    auto metricsFor = user ? reinterpret_cast<MetricsForDpi>(
+                                 reinterpret_cast<void*>(::GetProcAddress(user, "GetSystemMetricsForDpi")))
+                           : nullptr;
+    int size = 0;
+    if (dpiFor && metricsFor) {
+        const UINT dpi = dpiFor(window);
+        if (dpi) size = metricsFor(SM_CXSMICON, dpi);
+    }
+    if (size < 8) {
+        // Before Windows 10: the system's DPI, which a DPI-aware program gets from here.
+        size = ::GetSystemMetrics(SM_CXSMICON);
+        if (size < 8) size = 16;
+    }
+    return size;
+}

@@ -15,6 +15,7 @@
 #include "status/DecodedSupplies.h"
 #include "status/NotifyItems.h"
 #include "status/StatusObject.h"
+#include "window/SoundPlayer.h"
 
 CTrayWatcher::CTrayWatcher() = default;
 
@@ -36,6 +37,9 @@ bool CTrayWatcher::Start(HWND window, TrayReport* failure) {
     m_restarted = m_hasReported;
     // The program's texts stay its own: several printers' modules are loaded side by side.
     m_info.LoadResourceModule(false);
+    // The player may hold the language module loaded before.
+    m_sound.reset();
+    m_soundTried = false;
     // A printer watched again is asked for its channels afresh: it may have been set up
     // anew since, while the library stayed loaded for the others.
     KxApi().ForgetChannelList(KX_KIND_PRINTER, m_info.printer);
@@ -104,6 +108,10 @@ bool CTrayWatcher::Read(TrayReport* out) {
     TakeSupplyList(decoded, records, load);
     r.state = TrayStateOf(decoded);
     r.message = TrayMessage(decoded, load(IDS_TRAY_RUNNING_LOW));
+    int sound = 0;
+    status->IsPopupNeeded(&sound);
+    r.soundOn = sound != 0;
+    r.sound = status->Record().sound;
     // Told once per condition, for what the user asked to be told of.
     if (r.state == TRAY_WARNING || r.state == TRAY_ERROR || r.state == TRAY_NO_CONNECTION)
         r.balloon = status->IsNewPopup(m_previous.get()) == 1 ? 1 : 0;
@@ -116,4 +124,15 @@ bool CTrayWatcher::Read(TrayReport* out) {
     m_hasReported = true;
     *out = r;
     return true;
+}
+
+bool CTrayWatcher::PlaySound(int waveId) {
+    if (!m_soundTried) {
+        m_soundTried = true;
+        // The player finds the language module through the printer in scope.
+        CPrinterInfoScope scope(&m_info);
+        m_sound.reset(new (std::nothrow) CSoundPlayer(m_info.model));
+        if (m_sound && !m_sound->IsEnabled()) m_sound.reset();
+    }
+    return m_sound && m_sound->Play(waveId);
 }

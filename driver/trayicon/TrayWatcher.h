@@ -13,6 +13,7 @@
 
 #include "foundation/PrinterInfo.h"
 
+class CSoundPlayer;
 class CStatusObject;
 class CStatusThread;
 
@@ -21,6 +22,8 @@ struct TrayReport {
     int number = 0;   // status number (record code or option code)
     int state = 0;    // TrayState
     int balloon = 0;  // 1: a new condition the user's choices ask to be told of
+    bool soundOn = false;  // the user asked for sounds with the notices
+    int sound = 0;         // the status's sound
     std::string message;  // the status message in the printer's language, one line
 };
 
@@ -48,6 +51,9 @@ public:
     // a new condition asks for a balloon.
     bool Read(TrayReport* out);
 
+    // Plays a sound of the printer's model, as its monitor would; true if it started.
+    bool PlaySound(int waveId);
+
 private:
     // What a status was built from: the same bytes make the same icon, tooltip and (no)
     // balloon.
@@ -65,6 +71,8 @@ private:
     CPrinterInfo m_info;
     std::unique_ptr<CStatusThread> m_thread;
     std::unique_ptr<CStatusObject> m_previous;
+    std::unique_ptr<CSoundPlayer> m_sound;
+    bool m_soundTried = false;
     Stored m_last;
     TrayReport m_reported;
     bool m_hasReported = false;

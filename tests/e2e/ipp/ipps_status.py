@@ -78,10 +78,12 @@ with pwte2e.Test() as t:
     assert t.reg_value(CERTIFICATES, ipp.pin_name) == first, "the pin moved by itself"
     code, rec = status(t, PRINTER)
     assert code != 0 and rec["status"] != 1000, rec
+    assert rec["message"] == "The printer's certificate has changed", rec
+    assert "pwtsetup trust --printer" in rec["detail"], rec
     log = t.read_text("C:\\PWT3.LOG") or ""
     changed = [l for l in log.splitlines() if "certificate changed" in l]
     assert changed and first in changed[-1] and second in changed[-1], changed or log[-2000:]
-    win.wait_text(IDC_STATUS_MESSAGE, differs="Ready", timeout=30)
+    win.wait_text(IDC_STATUS_MESSAGE, equals="The printer's certificate has changed", timeout=30)
     t.screenshot("ipps-certificate-changed", win)
 
     # The administrator checked it: trust pins what the printer presents now.

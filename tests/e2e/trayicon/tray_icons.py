@@ -20,6 +20,7 @@ PWTMON = INSTALL + "\\pwtmon.exe"
 PWTTRAY = INSTALL + "\\pwttray.exe"
 JOURNAL = INSTALL + "\\pwttray.log"
 INTERVAL = 2  # seconds between polls (LocalMonitoringTimer)
+GRACE = 3  # seconds a loss or a recovery waits before it is news (TrayNoticeGraceSeconds)
 IDC_TRAY_CHECK, IDOK = 206, 1
 COLOURS = {"ready": (0x1E, 0x9E, 0x3A), "error": (0xD8, 0x1E, 0x1E), "no-connection": (0x6E, 0x6E, 0x6E)}
 
@@ -138,6 +139,7 @@ def main():
             sim.set(status=1000, toner=80)
         t.install(MODEL, "Tray One", "BARS1:", simulator=one_sim, local_timer=INTERVAL)
         t.install(MODEL, "Tray Two", "BARS2:", simulator=two_sim, local_timer=INTERVAL)
+        t.reg_set("HKCU\\software\\KARVO\\PWT3\\PWTData", "TrayNoticeGraceSeconds", GRACE)
 
         # Switched on in the preferences: the monitor starts the icon program, which stays.
         preferences(t, "Tray One", True)
@@ -170,10 +172,12 @@ def main():
         t.probe.mouse(group[len(group) // 2], y, "left")
         status = t.probe.find(title_contains="Tray One", visible=True, exe="pwtmon.exe", timeout=30)
         t.screenshot("status-window")
-        # While it shows, the next condition is told there, not in a balloon too.
+        # While it shows, the next condition is told there, not in a balloon too (once the
+        # printer was fine for the grace time, the next trouble is news).
         mark = len(journal(t))
         one_sim.set(status=1000)
         wait_trace(t, r'status "Tray One" number=1000 state=ready', timeout=10, after=mark)
+        time.sleep(GRACE + 1)
         one_sim.set(status=4011)
         wait_trace(t, r'balloon-skipped "Tray One" reason=status-window', timeout=10, after=mark)
         status.close()

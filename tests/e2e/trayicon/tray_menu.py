@@ -1,5 +1,6 @@
-"""The status icon for a German user: tooltip and menu in the user's language, the icons
-back after the shell announces itself again (TaskbarCreated), and Exit from the menu."""
+"""The status icon for a German user: tooltip and menu in the user's language, one icon
+left when the shell announces itself again while it has the icon (TaskbarCreated), and
+Exit from the menu."""
 import re
 
 import pwte2e
@@ -15,13 +16,15 @@ with pwte2e.Test(lang="de") as t:
     wait_trace(t, r'tip "Tray Eins" "Tray Eins: Bereit"')
     t.wait_until(lambda: icon_groups(mark_columns(t, "ready", "ready")[0]), timeout=20, what="a green mark")
 
-    # The shell starts anew: every icon is added again.
+    # The shell announces itself while it still has the icon, as at a change of the DPI:
+    # adding it again fails, it is modified in place, and one icon is left.
     message = int(wait_trace(t, r"taskbar-message (\d+)").group(1))
     tray = t.probe.find(cls="PWT3TrayIconWClass", timeout=5)
     mark = len(journal(t))
-    tray.post(None, message)
+    tray.send(None, message)
     wait_trace(t, r'taskbar-created', after=mark)
-    wait_trace(t, r'icon-shown "Tray Eins"', after=mark)
+    wait_trace(t, r'icon-kept "Tray Eins"', after=mark)
+    assert not re.search(r'icon-(shown|pending) "Tray Eins"', journal(t)[mark:]), journal(t)[mark:]
     cols, y = mark_columns(t, "again", "ready")
     assert len(icon_groups(cols)) == 1, cols
 

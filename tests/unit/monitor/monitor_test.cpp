@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "monitor/InstanceTable.h"
 #include "monitor/Monitor.h"
 #include "monitor/RequestPacket.h"
+#include "monitor/UserQuiet.h"
 
 namespace {
 
@@ -551,3 +553,45 @@ TEST(MonitorStartTest, ClosingTheDelayWindowCancelsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+int g_state = 0;
+int FakeState() { return g_state; }
+}  // namespace
+
+TEST(MonitorNoticeTest, AJobsMonitorHoldsItsNoticeWhileTheUserIsQuietAndAWindowTheUserOpenedNever) {
+    Fixture f(Profile{{"TIMEOUT", "30"}});
+    CMonitor opened(&f.info, &f.spooler);
+    CMonitor watching(&f.info, &f.spooler);
+    watching.ResumeMon(f.window);
+    SetNotificationStateQuery(FakeState);
+    const struct {
+        int state;
+        bool holds;
+    } cases[] = {{0, false},                          // the shell cannot be asked
+                 {QUNS_NOT_PRESENT, true},            {QUNS_BUSY, true},
+                 {QUNS_RUNNING_D3D_FULL_SCREEN, true}, {QUNS_PRESENTATION_MODE, true},
+                 {QUNS_ACCEPTS_NOTIFICATIONS, false}, {QUNS_QUIET_TIME, true},
+                 {7 /* QUNS_APP */, false},           {QUNS_ACCEPTS_NOTIFICATIONS, false}};
+    for (const auto& c : cases) {
+        g_state = c.state;
+        EXPECT_EQ(watching.HoldsNotice(), c.holds) << NotificationStateName(c.state);
+        EXPECT_FALSE(opened.HoldsNotice()) << NotificationStateName(c.state);
+    }
+    SetNotificationStateQuery(nullptr);
+}
+
+TEST(MonitorNoticeTest, TheStateFileOfTheTestsIsReadAtEveryCallAndWineOtherwiseAccepts) {
+    SetNotificationStateQuery(nullptr);
+    ::SetEnvironmentVariableA("PWT_NOTIFICATION_STATE_FILE", nullptr);
+    EXPECT_EQ(UserNotificationState(), QUNS_ACCEPTS_NOTIFICATIONS);
+    const std::string path = TempPath("quns") + ".txt";
+    ::SetEnvironmentVariableA("PWT_NOTIFICATION_STATE_FILE", path.c_str());
+    for (int state : {QUNS_PRESENTATION_MODE, QUNS_ACCEPTS_NOTIFICATIONS}) {
+        std::ofstream(path, std::ios::trunc) << state << "\n";
+        EXPECT_EQ(UserNotificationState(), state);
+    }
+    ::DeleteFileA(path.c_str());
+    EXPECT_EQ(UserNotificationState(), 0) << "a missing file is no answer";
+    ::SetEnvironmentVariableA("PWT_NOTIFICATION_STATE_FILE", nullptr);
+}

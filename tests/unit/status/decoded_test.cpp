@@ -42,7 +42,8 @@ std::string Load(unsigned id) {
         {3020, "Ready"}, {3060, "The printer is ready to print."}, {3035, "Paper jam"},
         {3075, "Remove the paper.\r\nPush the tray back in."}, {3052, "No connection to the printer"},
         {3092, "The printer does not answer."}, {3105, "No print queue at this address"},
-        {3115, "No queue at the path."}, {3102, "Printer reports a problem"}, {3112, "Look at the panel."},
+        {3115, "No queue at the path."}, {3109, "The printer's certificate has changed"},
+        {3119, "Compare the fingerprint, then trust it."}, {3102, "Printer reports a problem"}, {3112, "Look at the panel."},
         {IDS_REASON_LINE, "The printer reports: %s"}, {IDS_TRAY_NAME, "Cassette 1"}, {1502, "A4"},
         {IDS_LOW_TONER, "Toner"}, {IDS_LOW_SECOND, "Drum unit"},
     };
@@ -171,6 +172,9 @@ TEST(DecodedStatus, ConnectionFailureTellsItsCause) {
         {KX_ERR_TIMEOUT, EConnectionFailure::NoAnswer, "No connection to the printer", "The printer does not answer."},
         {KX_ERR_NOT_FOUND, EConnectionFailure::NotFound, "No print queue at this address", "No queue at the path."},
         {KX_ERR_REFUSED, EConnectionFailure::Refused, "No connection to the printer", "The printer does not answer."},
+        {KX_ERR_CERT_CHANGED, EConnectionFailure::CertificateChanged, "The printer's certificate has changed",
+         "Compare the fingerprint, then trust it."},
+        {KX_ERR_TLS, EConnectionFailure::Tls, "No connection to the printer", "The printer does not answer."},
     };
     for (const Case& c : cases) {
         const SDecodedStatus d = Decoded(Reply(), 20, c.code);
