@@ -1,5 +1,7 @@
 #include "comm/KxChannel.h"
 
+#include <algorithm>
+
 #include "foundation/ByteOrder.h"
 
 uint32_t ProbeChannelCapabilities(const char* printer, uint32_t channel) {
@@ -76,6 +78,22 @@ unsigned CKxChannel::GetChannelInfo() const {
 int CKxChannel::GetDeviceID(char* buf, int* size) { return CKxApiClient::GetDeviceID(m_kind, Name(), buf, size); }
 
 int CKxChannel::GetStatus(void* buf, int* size) { return CKxApiClient::GetStatus(m_handle, buf, size); }
+
+int CKxChannel::GetSupplies(std::vector<KxSupplyRecord>& out) {
+    out.clear();
+    KxSupplyRecord records[KX_MAX_SUPPLIES];
+    int size = static_cast<int>(sizeof records);
+    const int r = GetEnvInfo(KX_ENV_SUPPLIES, Name(), records, &size);
+    if (r <= 0 || size <= 0) return 0;
+    // Only what the library says it wrote, within the buffer, and every text terminated.
+    const int count = std::min(std::min(r, static_cast<int>(KX_MAX_SUPPLIES)), size / static_cast<int>(sizeof(KxSupplyRecord)));
+    for (int i = 0; i < count; ++i) {
+        records[i].colorant[sizeof records[i].colorant - 1] = '\0';
+        records[i].name[sizeof records[i].name - 1] = '\0';
+    }
+    out.assign(records, records + count);
+    return count;
+}
 
 int CKxChannel::SetOption(int option, void* value) { return CKxApiClient::SetOption(m_handle, option, value); }
 

@@ -32,6 +32,9 @@ public:
 
     int GetDeviceID(char* buf, int* size);
     int GetStatus(void* buf, int* size);
+    // Every supply of the printer's last successful status (information class 103);
+    // the count, 0 for none (and for a library that does not know the class).
+    int GetSupplies(std::vector<KxSupplyRecord>& out);
     int SetOption(int option, void* value);
     int ReceiveCancel();
 

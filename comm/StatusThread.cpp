@@ -284,11 +284,20 @@ int CStatusThread::GetStatus(CKxChannel* channel) {
         SetStatusBuffer(0, nullptr, 0, OPTION_MODEL_DIFFERS, 0);
         return 1;
     }
-    SetStatusBuffer(channel->GetChannelNumber(), reply.data(), got, 0, 0);
+    std::vector<KxSupplyRecord> supplies;
+    channel->GetSupplies(supplies);
+    SetStatusBuffer(channel->GetChannelNumber(), reply.data(), got, 0, 0, std::move(supplies));
     return 1;
 }
 
-int CStatusThread::SetStatusBuffer(unsigned channel, const uint8_t* reply, int size, int option, int code) {
+namespace {
+bool SameSupplies(const std::vector<KxSupplyRecord>& a, const std::vector<KxSupplyRecord>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+}  // namespace
+
+int CStatusThread::SetStatusBuffer(unsigned channel, const uint8_t* reply, int size, int option, int code,
+                                   std::vector<KxSupplyRecord> supplies) {
     CTraceScope trace("CStatusThread::SetStatusBuffer", TRACE_LEVEL_POLL);
     trace.Write("Channel: %08x, pStatusBuff: %08x, iBuffSize: %d, dwOptin: %d\n", channel,
                 static_cast<unsigned>(reinterpret_cast<UINT_PTR>(reply)), size, option);
@@ -298,10 +307,11 @@ int CStatusThread::SetStatusBuffer(unsigned channel, const uint8_t* reply, int s
     CLock lock(m_lock);
     if (m_pendingCommand == THREAD_CMD_RESTART_WAIT) return 1;
     if (m_quietRepeats && m_window && m_storedOption == option && m_lastError == code && m_storedChannel == channel &&
-        m_hasReply == hasReply && m_storedReply == copy)
+        m_hasReply == hasReply && m_storedReply == copy && SameSupplies(m_storedSupplies, supplies))
         return 1;
     m_storedChannel = channel;
     m_storedReply.swap(copy);
+    m_storedSupplies.swap(supplies);
     m_hasReply = hasReply;
     m_storedOption = option;
     m_lastError = code;
@@ -318,10 +328,16 @@ int CStatusThread::GetStoredStatus(int* option, int* code, unsigned* channel, st
     return m_hasReply ? 1 : 0;
 }
 
-CStatusObject* CStatusThread::GetStatusObject(int* error) {
+std::vector<KxSupplyRecord> CStatusThread::GetStoredSupplies() {
+    CLock lock(m_lock);
+    return m_storedSupplies;
+}
+
+CStatusObject* CStatusThread::GetStatusObject(int* error, std::vector<KxSupplyRecord>* supplies) {
     CTraceScope trace("CStatusThread::GetStatusObject", TRACE_LEVEL_POLL);
     CLock lock(m_lock);
     if (error) *error = m_lastError;
+    if (supplies) *supplies = m_hasReply ? m_storedSupplies : std::vector<KxSupplyRecord>();
     const uint8_t* reply = m_hasReply ? m_storedReply.data() : nullptr;
     const size_t size = m_hasReply ? m_storedReply.size() : 0;
     CStatusObject* status = m_statusInfo.CreateStatusObject(m_storedChannel, reply, size, m_storedOption);

@@ -56,8 +56,8 @@ public:
     int ControlThread(int command);
     unsigned GetThreadInfo(unsigned mask);
     // A new status object from what is stored (the caller owns it, or null) and the
-    // library code stored with it.
-    CStatusObject* GetStatusObject(int* error);
+    // library code stored with it; with `supplies`, the supply records stored with it.
+    CStatusObject* GetStatusObject(int* error, std::vector<KxSupplyRecord>* supplies = nullptr);
     void ReleaseStatusObject(CStatusObject* status);
     void SetWindow(HWND window);
     HWND GetWindow();
@@ -70,6 +70,9 @@ public:
     // What is stored now (for the diagnostics and tests): the option code (0 for a
     // reply), the library code, the channel number and a copy of the reply.
     int GetStoredStatus(int* option, int* code, unsigned* channel, std::vector<uint8_t>* reply);
+    // The supplies the library told of with the stored reply (empty for none, and with
+    // a failure); taken in the same poll, so they describe the same printer state.
+    std::vector<KxSupplyRecord> GetStoredSupplies();
     // The polling interval in seconds from the driver key, or -1.
     int GetMonitoringInterval(int network);
     // Waits up to `ms` for a stop or a command; returns the stop flag.
@@ -82,7 +85,8 @@ protected:
     // statusChannelBits: the capability bits of the open status channel.
     int ReadyInfoChannel(CKxChannel* channel, unsigned statusChannelBits);
     int GetStatus(CKxChannel* channel);
-    int SetStatusBuffer(unsigned channel, const uint8_t* reply, int size, int option, int code);
+    int SetStatusBuffer(unsigned channel, const uint8_t* reply, int size, int option, int code,
+                        std::vector<KxSupplyRecord> supplies = {});
     // Virtual so a test can watch the progress bits one by one.
     virtual void SetThreadInfo(unsigned bits);
 
@@ -109,6 +113,7 @@ private:
     bool m_quietRepeats = false;   // (L)
     unsigned m_storedChannel = 0;  // (L)
     std::vector<uint8_t> m_storedReply;  // (L)
+    std::vector<KxSupplyRecord> m_storedSupplies;  // (L)
     bool m_hasReply = false;       // (L)
     int m_storedOption = 0;        // (L)
     unsigned m_statusChannelNumber = 0;  // (L)

@@ -11,6 +11,7 @@
 #include "kxapi/IppStatus.h"
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/SupplyList.h"
 #include "kxapi/TlsStream.h"
 #include "foundation/Trace.h"
 
@@ -19,7 +20,8 @@ namespace {
 const char* const kStatusAttributes[] = {
     "printer-state", "printer-state-reasons", "printer-state-message", "printer-supply", "printer-supply-description",
     "marker-levels", "marker-types", "marker-names", "media-ready", "media-col-ready", "printer-input-tray",
-    "printer-make-and-model", "printer-device-id",
+    "printer-make-and-model", "printer-device-id", "marker-colors", "marker-low-levels", "marker-high-levels",
+    "printer-alert",
 };
 
 std::string ThisComputer() {
@@ -103,6 +105,7 @@ public:
             else if (r < 0) return Done(r, m_why);
         }
         reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
+        KeepSupplies(PackSupplies(ReadIppSupplies(m)));
         return Done(0, "");
     }
 

@@ -197,6 +197,11 @@ private:
     std::shared_ptr<Channel> m_channel;
 };
 
+// The supplies of each printer's last successful status poll, by the name its channel
+// was opened with in any case (class 103), under g_lock: a copy, so that asking for them
+// never waits on a channel whose poll is on the network.
+std::map<std::string, std::vector<KxSupplyRecord>> g_supplies;
+
 // Takes every channel out of the table; the caller holds g_lock.
 void DropAllChannels() {
     for (Slot& s : g_slots) {
@@ -204,7 +209,25 @@ void DropAllChannels() {
         s.channel.reset();
         s.reserved = false;
     }
+    g_supplies.clear();
     ++g_generation;
+}
+
+int Supplies(const char* name, void* buf, int* size) {
+    auto it = g_supplies.find(FailureKey(name));
+    const size_t count = it == g_supplies.end() ? 0 : it->second.size();
+    const int need = static_cast<int>(count * sizeof(KxSupplyRecord));
+    if (count == 0) {
+        *size = 0;
+        return 0;
+    }
+    if (!buf || *size < need) {
+        *size = need;
+        return KX_ERR_BUFFER_SMALL;
+    }
+    std::memcpy(buf, it->second.data(), static_cast<size_t>(need));
+    *size = need;
+    return static_cast<int>(count);
 }
 
 void Deliver(Channel& c, int handle, std::vector<uint8_t>&& data) {
@@ -341,6 +364,7 @@ int EnvInfo(bool set, int cls, const char* name, void* buf, int* size) {
     case KX_ENV_VALUE: return EnvValue(set, name, buf, size);
     case KX_ENV_AGENT: return std::strcmp(name, "Agent") == 0 ? Agent(set, buf, size) : KX_ERR_ARGUMENT;
     case KX_ENV_LAST_FAILURE: return set ? KX_ERR_ARGUMENT : LastFailure(name, buf, size);
+    case KX_ENV_SUPPLIES: return set ? KX_ERR_ARGUMENT : Supplies(name, buf, size);
     default: return KX_ERR_ARGUMENT;
     }
 }
@@ -512,6 +536,10 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
         Noted(c->name.c_str(), r, c->link->LastFailure());
         c->statusPending = false;
         if (r < 0) return r;
+        {
+            CGuard guard(g_lock);
+            g_supplies[FailureKey(c->name.c_str())] = c->link->Supplies();
+        }
         if (reply.empty()) return 0;
         c->status = std::move(reply);
         c->statusPending = true;

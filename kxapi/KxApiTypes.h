@@ -87,7 +87,53 @@ enum { KX_OPTION_NOTIFY_WINDOW = 3 };
 // Class 102 (get only): the cause of the named printer's last failure as a fixed text of the
 // library (never a secret), empty when its last call succeeded; for the trace and the
 // support tool.
-enum { KX_ENV_AGENT = 1, KX_ENV_VERSION = 100, KX_ENV_VALUE = 101, KX_ENV_LAST_FAILURE = 102 };
+// Class 103 (get only): every supply of the named printer (the name a channel was opened
+// with) from that channel's last successful status poll, one KxSupplyRecord each in the
+// printer's order; the result is their count and *size their bytes. No records (0) for a
+// printer not yet polled or one whose protocol tells no supplies (the native protocol's
+// status reply has its one toner level instead). The usual size rule: a null buffer or
+// one too small gets KX_ERR_BUFFER_SMALL and the size needed.
+enum {
+    KX_ENV_AGENT = 1,
+    KX_ENV_VERSION = 100,
+    KX_ENV_VALUE = 101,
+    KX_ENV_LAST_FAILURE = 102,
+    KX_ENV_SUPPLIES = 103,
+};
+
+// KxSupplyRecord::kind
+enum {
+    KX_SUPPLY_OTHER = 0,
+    KX_SUPPLY_TONER,
+    KX_SUPPLY_INK,
+    KX_SUPPLY_DRUM,
+    KX_SUPPLY_DEVELOPER,
+    KX_SUPPLY_FUSER,
+    KX_SUPPLY_TRANSFER,
+    KX_SUPPLY_WASTE,  // a receptacle: its level is how full it is
+    KX_SUPPLY_CLEANER,
+    KX_SUPPLY_STAPLES,
+};
+// KxSupplyRecord::state: only what the printer said (reasons, alerts, its own
+// thresholds), or a consumed supply's level of 0.
+enum {
+    KX_SUPPLY_OK = 0,
+    KX_SUPPLY_LOW,
+    KX_SUPPLY_EMPTY,
+    KX_SUPPLY_ALMOST_FULL,
+    KX_SUPPLY_FULL,
+    KX_SUPPLY_MISSING,
+};
+// KxSupplyRecord::level when it is no share of the capacity.
+enum {
+    KX_LEVEL_UNRESTRICTED = -1,  // the printer sets no limit
+    KX_LEVEL_UNKNOWN = -2,
+    KX_LEVEL_SOME_LEFT = -3,     // some remains (a receptacle: some room remains)
+    KX_LEVEL_NO_SHARE = -4,      // a level, but no capacity to take a share of
+};
+// KxSupplyRecord::flags
+enum { KX_SUPPLY_RECEPTACLE = 0x01, KX_SUPPLY_COLOURED = 0x02 };
+enum { KX_MAX_SUPPLIES = 32 };
 
 #pragma pack(push, 1)
 struct KxEnvValue {  // class 101, 36 bytes
@@ -99,6 +145,18 @@ struct KxAgentInfo {  // class 1, 24 bytes
     int32_t workingType;
     int32_t agentData;
 };
+struct KxSupplyRecord {  // class 103, 80 bytes each
+    uint8_t kind;        // KX_SUPPLY_TONER, ...
+    uint8_t state;       // KX_SUPPLY_OK, ...
+    uint8_t flags;       // KX_SUPPLY_RECEPTACLE, KX_SUPPLY_COLOURED
+    uint8_t reserved;
+    int16_t level;       // 0..100 percent (left, or how full for a receptacle), or KX_LEVEL_*
+    uint16_t index;      // the printer's own number of the supply
+    uint32_t rgb;        // 0x00RRGGBB with KX_SUPPLY_COLOURED
+    char colorant[20];   // lower case ("cyan", "light-magenta"), "" none; NUL-terminated
+    char name[48];       // the printer's description, printable ASCII; NUL-terminated
+};
 #pragma pack(pop)
 static_assert(sizeof(KxEnvValue) == 36, "class 101 record");
 static_assert(sizeof(KxAgentInfo) == 24, "class 1 record");
+static_assert(sizeof(KxSupplyRecord) == 80, "class 103 record");

@@ -1,14 +1,18 @@
 #include "kxapi/MibWalk.h"
 
+#include "kxapi/SupplyList.h"
+
 namespace {
 
 enum { kTooBig = 1 };
 
-const uint32_t kSupplyColumns[] = {mib::kSupplyClass, mib::kSupplyType, mib::kSupplyDescription, mib::kSupplyMax,
-                                   mib::kSupplyLevel};
+const uint32_t kSupplyColumns[] = {mib::kSupplyClass, mib::kSupplyType,  mib::kSupplyDescription,
+                                   mib::kSupplyMax,   mib::kSupplyLevel, mib::kSupplyColorantIndex};
+// The colorant's name, which a supply names by its colorant index.
+const uint32_t kColorantColumns[] = {mib::kColorantValue};
 const uint32_t kInputColumns[] = {mib::kInputType,   mib::kInputDimUnit, mib::kInputFeedDim,   mib::kInputXFeedDim,
                                   mib::kInputMax,    mib::kInputLevel,   mib::kInputMediaName};
-const uint32_t kAlertColumns[] = {mib::kAlertSeverity, mib::kAlertGroup, mib::kAlertCode};
+const uint32_t kAlertColumns[] = {mib::kAlertSeverity, mib::kAlertGroup, mib::kAlertGroupIndex, mib::kAlertCode};
 
 }  // namespace
 
@@ -103,6 +107,7 @@ void CMibWalk::AddColumns() {
     add(mib::SuppliesEntry(), kSupplyColumns, sizeof kSupplyColumns / sizeof kSupplyColumns[0]);
     add(mib::InputEntry(), kInputColumns, sizeof kInputColumns / sizeof kInputColumns[0]);
     add(mib::AlertEntry(), kAlertColumns, sizeof kAlertColumns / sizeof kAlertColumns[0]);
+    add(mib::ColorantEntry(), kColorantColumns, sizeof kColorantColumns / sizeof kColorantColumns[0]);
 }
 
 bool CMibWalk::TakeAnswer(const SnmpMessage& m) {

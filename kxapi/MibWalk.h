@@ -73,7 +73,7 @@ private:
     int m_deviceRows = 0;
     std::vector<COid> m_objects;  // still to get
     std::vector<Column> m_columns;
-    size_t m_batch = 16;  // columns per request; halved when the agent answers tooBig
+    size_t m_batch = 20;  // columns per request (every column of a poll); halved when the agent answers tooBig
     bool m_bulk = false;
     bool m_checkDevice = false;  // the device came from an earlier poll
     bool m_noCombine = false;    // the agent found objects and tables together too big

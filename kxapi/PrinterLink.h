@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kxapi/KxApiTypes.h"
 #include "kxapi/KxEndpoint.h"
 #include "kxapi/KxStream.h"
 
@@ -27,12 +28,16 @@ public:
     virtual int Send(const uint8_t* data, size_t length, std::vector<uint8_t>& answer) = 0;
     // Lets go of every connection; the next call makes them again.
     virtual void Close() = 0;
+    // Every supply the last successful Status told of (class 103 of KXGetEnvInfo); none
+    // for a protocol that tells only the status reply's levels.
+    const std::vector<KxSupplyRecord>& Supplies() const { return m_supplies; }
 
     // Why the last call failed, as a fixed text of the library ("" after a success); never
     // a secret such as a community.
     const char* LastFailure() const { return m_failure; }
 
 protected:
+    void KeepSupplies(std::vector<KxSupplyRecord> supplies) { m_supplies = std::move(supplies); }
     // The call's result, with the cause kept when it is a failure.
     int Done(int r, const char* failure) {
         m_failure = r < 0 ? failure : "";
@@ -40,6 +45,7 @@ protected:
     }
 
 private:
+    std::vector<KxSupplyRecord> m_supplies;
     const char* m_failure = "";
 };
 

@@ -20,6 +20,7 @@
 #include "kxapi/KxWire.h"
 #include "kxapi/MibWalk.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/SupplyList.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Spooler.h"
 #include "foundation/Trace.h"
@@ -91,6 +92,7 @@ public:
         CTraceScope trace("CSnmpLink::Status", TRACE_LEVEL_POLL);
         trace.Write("device %u, conditions %08x, status %u\n", walk.Device(), poll.conditions, poll.state.status);
         reply = BuildStatusReply(poll.state);
+        KeepSupplies(PackSupplies(ReadMibSupplies(walk.Answers(), walk.Device())));
         return Done(0, "");
     }
 

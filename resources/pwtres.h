@@ -67,6 +67,10 @@
 /* A level without a number, in words, where its bar would be (shown instead of it). */
 #define IDC_PAPER_LEVEL_TEXT        313
 #define IDC_TONER_LEVEL_TEXT        340
+/* The toner line of a colour printer: one short bar per toner or ink, made by the
+   window in the toner bar's place (1700 the first, at most 16). */
+#define IDC_TONER_COLOUR_FIRST      1700
+#define IDC_TONER_COLOUR_COUNT      16
 #define IDC_SECOND_LEVEL_TEXT       365
 
 /* ------------------------------------------------------------------ */
@@ -319,5 +323,68 @@
 /* ------------------------------------------------------------------ */
 #define IDW_COMM_ERROR              7000
 #define IDW_ERROR                   7001
+
+/* A printer's own supplies by name (the library's supply list): colour names as a label
+   begins (2400 on) and within a sentence (2420 on), the kinds as a label (2440 on) and
+   as the subject of a sentence (2460 on), a coloured toner's or ink's label and subject
+   ("%s" its colour), the message of a supply's condition ("%s" the label for "low",
+   the subject for the others) and its bar's spoken name. */
+#define IDS_COLOUR_BLACK                   2400
+#define IDS_COLOUR_CYAN                    2401
+#define IDS_COLOUR_MAGENTA                 2402
+#define IDS_COLOUR_YELLOW                  2403
+#define IDS_COLOUR_RED                     2404
+#define IDS_COLOUR_GREEN                   2405
+#define IDS_COLOUR_BLUE                    2406
+#define IDS_COLOUR_GRAY                    2407
+#define IDS_COLOUR_LIGHT_CYAN              2408
+#define IDS_COLOUR_LIGHT_MAGENTA           2409
+#define IDS_COLOUR_PHOTO_BLACK             2410
+#define IDS_COLOUR_BLACK_IN_TEXT           2420
+#define IDS_COLOUR_CYAN_IN_TEXT            2421
+#define IDS_COLOUR_MAGENTA_IN_TEXT         2422
+#define IDS_COLOUR_YELLOW_IN_TEXT          2423
+#define IDS_COLOUR_RED_IN_TEXT             2424
+#define IDS_COLOUR_GREEN_IN_TEXT           2425
+#define IDS_COLOUR_BLUE_IN_TEXT            2426
+#define IDS_COLOUR_GRAY_IN_TEXT            2427
+#define IDS_COLOUR_LIGHT_CYAN_IN_TEXT      2428
+#define IDS_COLOUR_LIGHT_MAGENTA_IN_TEXT   2429
+#define IDS_COLOUR_PHOTO_BLACK_IN_TEXT     2430
+#define IDS_SUPPLY_TONER                   2440
+#define IDS_SUPPLY_INK                     2441
+#define IDS_SUPPLY_DRUM                    2442
+#define IDS_SUPPLY_DEVELOPER               2443
+#define IDS_SUPPLY_FUSER                   2444
+#define IDS_SUPPLY_TRANSFER                2445
+#define IDS_SUPPLY_WASTE_TONER             2446
+#define IDS_SUPPLY_WASTE_INK               2447
+#define IDS_SUPPLY_CLEANER                 2448
+#define IDS_SUPPLY_STAPLES                 2449
+#define IDS_SUPPLY_OTHER                   2450
+#define IDS_SUPPLY_TONER_SUBJECT           2460
+#define IDS_SUPPLY_INK_SUBJECT             2461
+#define IDS_SUPPLY_DRUM_SUBJECT            2462
+#define IDS_SUPPLY_DEVELOPER_SUBJECT       2463
+#define IDS_SUPPLY_FUSER_SUBJECT           2464
+#define IDS_SUPPLY_TRANSFER_SUBJECT        2465
+#define IDS_SUPPLY_WASTE_TONER_SUBJECT     2466
+#define IDS_SUPPLY_WASTE_INK_SUBJECT       2467
+#define IDS_SUPPLY_CLEANER_SUBJECT         2468
+#define IDS_SUPPLY_STAPLES_SUBJECT         2469
+#define IDS_SUPPLY_OTHER_SUBJECT           2470
+#define IDS_SUPPLY_COLOURED_TONER          2480
+#define IDS_SUPPLY_COLOURED_INK            2481
+#define IDS_SUPPLY_COLOURED_TONER_SUBJECT  2482
+#define IDS_SUPPLY_COLOURED_INK_SUBJECT    2483
+#define IDS_SUPPLY_MSG_LOW                 2484
+#define IDS_SUPPLY_MSG_EMPTY               2485
+#define IDS_SUPPLY_MSG_NEARLY_FULL         2486
+#define IDS_SUPPLY_MSG_FULL                2487
+#define IDS_SUPPLY_MSG_MISSING             2488
+#define IDS_SUPPLY_MSG_WORN                2489
+#define IDS_SUPPLY_MSG_WORN_OUT            2490
+#define IDS_ACC_SUPPLY_FULLNESS            2491
+#define IDS_ACC_SUPPLY_STATE               2492
 
 #endif

@@ -28,6 +28,13 @@ def probe(bindir, *args, timeout=60):
     return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
 
 
+def desktop_probe(bindir, *args, timeout=60):
+    """pwtprobe.exe in the demo's own desktop, whose windows a probe outside it cannot see."""
+    r = subprocess.run(["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", os.path.join(bindir, "pwtprobe.exe"),
+                        *map(str, args)], stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    return r.stdout.decode("utf-8", "replace").split() if r.returncode == 0 else []
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -86,6 +93,37 @@ def web_form(port, page, query):
         print(f"ippeveprinter /{page}: {e}")
 
 
+def become_colour(port, spool, announce, **state):
+    """The colour laser's supplies as the next print job announces them."""
+    import pwte2e
+    with open(announce, "w") as f:
+        f.write(pwte2e.colour_laser_announcement(**state))
+    doc = os.path.join(spool, "page.pdf")
+    with open(doc, "wb") as f:
+        f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+    subprocess.run(["ipptool", "-T", "5", "-f", doc, f"ipp://127.0.0.1:{port}/ipp/print", "print-job.test"],
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
+def colour_states(port, spool, announce, artifacts, bindir):
+    """Ready, one colour low, one empty, the waste box nearly full: a screenshot each (the
+    ordering window that a low supply opens is closed first)."""
+    alert = "code=%s;severity=warning;group=markerSupplies;groupindex=%d;"
+    screenshot(artifacts, "colour-ready")
+    for name, state in (
+            ("colour-magenta-low", dict(magenta=8, alerts=[alert % ("markerTonerAlmostEmpty", 4)])),
+            ("colour-cyan-empty", dict(magenta=8, cyan=0, alerts=[alert % ("markerTonerAlmostEmpty", 4),
+                                                                  alert % ("markerTonerEmpty", 3)])),
+            ("colour-waste-nearly-full", dict(waste_room=5, alerts=[alert % ("markerWasteTonerReceptacleAlmostFull", 1)]))):
+        become_colour(port, spool, announce, **state)
+        time.sleep(8)
+        order = desktop_probe(bindir, "find", "--title", "Order Consumables", "--visible", "--timeout-ms", "3000")
+        if order:
+            desktop_probe(bindir, "close", order[0])
+            time.sleep(2)
+        screenshot(artifacts, name)
+
+
 def ipp_demo(args, bindir, artifacts):
     """The status window watching ippeveprinter through the library's IPP link."""
     import tempfile
@@ -98,8 +136,15 @@ def ipp_demo(args, bindir, artifacts):
         return 1
     port = free_port()
     spool = tempfile.mkdtemp(prefix="ippeve-demo-")
-    eve = subprocess.Popen(["ippeveprinter", "-p", str(port), "-M", "KARVO", "-m", MODEL, "-d", spool,
-                            "Office IPP"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    # A colour laser: its print command announces the supplies written next to it.
+    announce = os.path.join(spool, "supplies.txt")
+    command = os.path.join(spool, "supplies.sh")
+    with open(command, "w") as f:
+        f.write("#!/bin/sh\ncat >/dev/null\ncat '%s' >&2\n" % announce)
+    os.chmod(command, 0o755)
+    extra = ["-c", command, "-f", "application/pdf"] if args.colour else []
+    eve = subprocess.Popen(["ippeveprinter", "-p", str(port), "-M", "KARVO", "-m", MODEL, "-d", spool] + extra +
+                           ["Office IPP"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     endpoint = f"ipp://127.0.0.1:{port}/ipp/print"
     print(f"ippeveprinter: model {MODEL} at {endpoint}")
@@ -116,10 +161,15 @@ def ipp_demo(args, bindir, artifacts):
         cmd = ["wine", install, "/P", PRINTER]
         if not args.interactive:
             cmd = ["wine", "explorer", "/desktop=PrinterStatusDemo,1024x768", install, "/P", PRINTER]
+        if args.colour:
+            become_colour(port, spool, announce)
         mon = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
         time.sleep(8)
-        screenshot(artifacts, "ipp-ready")
-        for page, query, name in (("media", "size1=iso_a4_210x297mm&type1=stationery&level1=0", "ipp-paper-empty"),
+        if args.colour:
+            colour_states(port, spool, announce, artifacts, bindir)
+        else:
+            screenshot(artifacts, "ipp-ready")
+        for page, query, name in [] if args.colour else (("media", "size1=iso_a4_210x297mm&type1=stationery&level1=0", "ipp-paper-empty"),
                                   ("media", "size1=iso_a4_210x297mm&type1=stationery&level1=250", "ipp-paper-back"),
                                   ("supplies", "supply0=25&supply1=4", "ipp-toner-low")):
             web_form(port, page, query)
@@ -179,6 +229,8 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--interactive", action="store_true")
     ap.add_argument("--ipp", action="store_true", help="watch an ippeveprinter instead of the simulator")
+    ap.add_argument("--colour", action="store_true",
+                    help="watch an ippeveprinter made a colour laser (four toners, a drum, a waste box)")
     # demo.sh has set the user's locale for the prefix already; here it names the pictures.
     ap.add_argument("--lang", choices=("en", "de", "ja"), default=None)
     args = ap.parse_args()
@@ -188,7 +240,7 @@ def main():
     bindir = os.path.join(args.build, "bin")
     artifacts = os.path.join(args.build, "artifacts")
     os.makedirs(artifacts, exist_ok=True)
-    if args.ipp:
+    if args.ipp or args.colour:
         return ipp_demo(args, bindir, artifacts)
 
     sim = None

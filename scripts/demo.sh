@@ -4,6 +4,9 @@
 # Without a display the window is shown on a virtual one and screenshots are written to
 # build/artifacts/demo-*.png. --lang en|de|ja runs it as a user of that language (ja: code
 # page 932 and the Japanese module), with the screenshots in build/artifacts/demo-LANG-*.png.
+# --ipp watches an ippeveprinter instead of the simulator; --colour one made a colour laser
+# (the simulator's own protocol has one toner level: colour is an IPP and Printer MIB
+# feature), with screenshots of it ready, a colour low, one empty, the waste box nearly full.
 source "$(dirname "$0")/common.sh"
 pwt_build
 HAD_DISPLAY="${DISPLAY:-}"

@@ -10,4 +10,5 @@ set(PWT_STATUS_CORE_SOURCES
   StatusTextsCore.cpp
   StatusFields.cpp
   StatusChannels.cpp
-  DecodedStatusOf.cpp)
+  DecodedStatusOf.cpp
+  DecodedSupplies.cpp)

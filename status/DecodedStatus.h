@@ -56,6 +56,11 @@ enum class ESupplyKind : uint8_t {
     Developer,
     Fuser,
     Other,
+    // Named only by printers that list every supply (the library's class 103).
+    Ink,
+    Transfer,    // transfer unit or belt
+    Cleaner,
+    Staples,
 };
 
 // The supply's own condition, as far as the status tells it; a level alone may not
@@ -64,6 +69,7 @@ enum class ESupplyCondition : uint8_t {
     Fine,
     Low,      // toner low, drum near end of life, waste box almost full
     Empty,    // toner empty, drum life over, waste box full
+    Missing,  // the printer says the supply is not there
 };
 
 struct SDecodedSupply {
@@ -74,10 +80,16 @@ struct SDecodedSupply {
     std::string label;
     SDecodedLevel level;
     ESupplyCondition condition = ESupplyCondition::Fine;
+    // From a printer's own supply list: its colour (0xRRGGBB, -1 none), its own
+    // description, and whether it fills (a waste box: the level is how full it is, Low
+    // nearly full, Empty full).
+    int32_t rgb = -1;
+    std::string name;
+    bool receptacle = false;
 
     bool operator==(const SDecodedSupply& o) const {
         return kind == o.kind && colorant == o.colorant && label == o.label && level == o.level &&
-               condition == o.condition;
+               condition == o.condition && rgb == o.rgb && name == o.name && receptacle == o.receptacle;
     }
     bool operator!=(const SDecodedSupply& o) const { return !(*this == o); }
 };
@@ -186,6 +198,10 @@ inline const char* SupplyKindName(ESupplyKind k) {
     case ESupplyKind::Developer: return "developer";
     case ESupplyKind::Fuser: return "fuser";
     case ESupplyKind::Other: return "other";
+    case ESupplyKind::Ink: return "ink";
+    case ESupplyKind::Transfer: return "transfer-unit";
+    case ESupplyKind::Cleaner: return "cleaner";
+    case ESupplyKind::Staples: return "staples";
     }
     return "other";
 }
@@ -194,6 +210,7 @@ inline const char* SupplyConditionName(ESupplyCondition c) {
     case ESupplyCondition::Fine: return "ok";
     case ESupplyCondition::Low: return "low";
     case ESupplyCondition::Empty: return "empty";
+    case ESupplyCondition::Missing: return "missing";
     }
     return "ok";
 }

@@ -117,13 +117,17 @@ void CConsumablesSection::ApplyDpi(int dpi) {
 void CConsumablesSection::ChangeDpi(int newDpi, int oldDpi) {
     CViewSection::ChangeDpi(newDpi, oldDpi);
     ApplyDpi(newDpi);
+    m_colour.Layout();
     // The picture was composed at the old level; SetLevel composes it again.
     m_second.SetLevel(m_second.GetLevel(), TRUE);
 }
 
 void CConsumablesSection::GetSize(int* width, int* height) { SizeFromRect(width, height); }
 
-void CConsumablesSection::Move(int x, int y) { MoveItems(kControls, sizeof kControls / sizeof kControls[0], x, y); }
+void CConsumablesSection::Move(int x, int y) {
+    MoveItems(kControls, sizeof kControls / sizeof kControls[0], x, y);
+    m_colour.Layout();
+}
 
 void CConsumablesSection::SetIconList(CIconControl& control, WORD icon, bool withBlinkOff) {
     control.SetIconPair(icon, IDI_BLINK_OFF, withBlinkOff);
@@ -178,6 +182,7 @@ void CConsumablesSection::Update(const SViewStatus& status) {
                        IDC_TONER_LEVEL_TEXT, IDC_SECOND_LEVEL_TEXT})
             ShowItem(id, false);
         SetTonerIcon(nullptr);
+        m_colour.Update(nullptr, m_module, {}, false, false);
         m_trayShown = m_tonerShown = m_secondShown = false;
         m_paperWord = m_tonerWord = m_secondWord = false;
         return;
@@ -241,6 +246,15 @@ void CConsumablesSection::Update(const SViewStatus& status) {
         SetTonerIcon(&status.displayFlags);
     }
 
+    // A printer with several toners or inks: a short bar per colour where the toner bar is.
+    if (m_colour.Update(Item(IDC_TONER_LEVEL), m_module, status.supplies, shown, enabled)) {
+        m_tonerShown = true;
+        m_tonerWord = false;
+        ShowItem(IDC_TONER_LEVEL, false);
+        ShowItem(IDC_TONER_LEVEL_TEXT, false);
+        for (int id : {IDC_TONER_TEXT, IDC_TONER_TEXT2}) EnableItem(id, enabled && shown);
+    }
+
     unsigned char second = block[VIEW_SECOND];
     if (second == 0xFF && (status.secondState == ELevelState::None || status.secondState == ELevelState::Known)) {
         m_secondShown = false;
@@ -280,8 +294,9 @@ BOOL CConsumablesSection::Show(BOOL flag) {
     ShowItem(IDC_PAPER_SIZE, on && m_trayShown);
     ShowItem(IDC_PAPER_LEVEL, on && m_trayShown && !m_paperWord);
     ShowItem(IDC_PAPER_LEVEL_TEXT, on && m_trayShown && m_paperWord);
-    ShowItem(IDC_TONER_LEVEL, on && m_tonerShown && !m_tonerWord);
-    ShowItem(IDC_TONER_LEVEL_TEXT, on && m_tonerShown && m_tonerWord);
+    ShowItem(IDC_TONER_LEVEL, on && m_tonerShown && !m_tonerWord && !m_colour.Active());
+    ShowItem(IDC_TONER_LEVEL_TEXT, on && m_tonerShown && m_tonerWord && !m_colour.Active());
+    m_colour.Show(on);
     ShowItem(IDC_SECOND_LEVEL, on && m_secondShown && !m_secondWord);
     ShowItem(IDC_SECOND_LEVEL_TEXT, on && m_secondShown && m_secondWord);
     ShowItem(IDC_ORDER_BTN, on && m_orderWanted);
@@ -294,6 +309,7 @@ BOOL CConsumablesSection::Enable(BOOL flag) {
     for (int id : {IDC_TRAY_LABEL, IDC_TRAY_LABEL2, IDC_TONER_LABEL, IDC_TONER_ICON}) EnableItem(id, on);
     for (int id : {IDC_TRAY_LINE, IDC_PAPER_SIZE, IDC_PAPER_LEVEL}) EnableItem(id, on && m_trayShown);
     for (int id : {IDC_TONER_TEXT, IDC_TONER_LEVEL, IDC_TONER_TEXT2}) EnableItem(id, on && m_tonerShown);
+    m_colour.Enable(on);
     for (int id : {IDC_SECOND_LABEL, IDC_SECOND_LEVEL}) EnableItem(id, on && m_secondShown);
     EnableItem(IDC_ORDER_BTN, on && m_orderWanted);
     return previous;

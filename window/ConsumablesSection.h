@@ -5,6 +5,7 @@
 
 #include "ui/IconControl.h"
 #include "ui/LevelBar.h"
+#include "window/ColourBars.h"
 #include "window/ViewSection.h"
 
 class CConsumablesSection : public CViewSection {
@@ -32,6 +33,7 @@ public:
     const CLevelBar& TonerBar() const { return m_toner; }
     const CMaskedLevelBar& SecondBar() const { return m_second; }
     const CIconControl& TonerIcon() const { return m_tonerIcon; }
+    const CColourBars& ColourBars() const { return m_colour; }
     void ResumeBlinking() { m_tonerIcon.Resume(); }
     bool IsTrayShown() const { return m_trayShown; }
     bool IsTonerShown() const { return m_tonerShown; }
@@ -55,6 +57,7 @@ private:
     CLevelBar m_toner;
     CMaskedLevelBar m_second;
     CIconControl m_tonerIcon;
+    CColourBars m_colour;  // a colour printer's toner line, in the toner bar's place
     int m_paperNearEnd = 0;
     int m_maxCaset = 0;
     bool m_trayShown = false;

@@ -4,14 +4,19 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
+#include "kxapi/KxApiTypes.h"
 #include "window/ConsumablesSection.h"
 #include "window/DialogRules.h"
 #include "window/StatusSection.h"
 
 class CStatusObject;
 
-// Takes what the sections show from a status object (texts in the given module).
-void MakeViewStatus(CStatusObject& status, HMODULE module, SViewStatus* out);
+// Takes what the sections show from a status object (texts in the given module), with
+// the supply records the printer sent with it, if any.
+void MakeViewStatus(CStatusObject& status, HMODULE module, SViewStatus* out,
+                    const std::vector<KxSupplyRecord>& supplies = {});
 
 // Layout types of the status window.
 
@@ -32,6 +37,8 @@ public:
     BOOL GetLayoutSize(int type, int* width, int* height) const;
     void ShowStatus(const SViewStatus& status);
     void ShowStatus(CStatusObject* status);
+    // The supply records of the newest status, shown with every status from now on.
+    void SetSupplyRecords(std::vector<KxSupplyRecord> records) { m_supplyRecords = std::move(records); }
     void DrawItem(UINT id, const DRAWITEMSTRUCT* item);
     void RestoreButtons(UINT id);
     // The window now shows on a screen of this DPI (WM_DPICHANGED).
@@ -62,4 +69,5 @@ private:
     HMODULE m_richEdit = nullptr;
     int m_lastStatusNumber = 0;
     int m_dpi = 0;
+    std::vector<KxSupplyRecord> m_supplyRecords;
 };

@@ -227,7 +227,8 @@ void CPwtDialog::OnStatusArrival() {
         return;
     }
     int error = 0;
-    CStatusObject* status = m_thread->GetStatusObject(&error);
+    std::vector<KxSupplyRecord> supplies;
+    CStatusObject* status = m_thread->GetStatusObject(&error, &supplies);
     if (!status) {
         trace.Write("New status is not found.\n");
         if (m_controlState == CONTROL_WAITING) EndCommandWait(false);
@@ -238,6 +239,8 @@ void CPwtDialog::OnStatusArrival() {
         m_channel = m_thread->GetCommandChannel();
         if (m_channel) m_channel->SetOption(KX_OPTION_NOTIFY_WINDOW, m_window);
     }
+    // The supplies are the newest poll's even when the status shown goes on.
+    m_view.SetSupplyRecords(std::move(supplies));
 
     if (m_controlState == CONTROL_PENDING) {
         m_controlState = CONTROL_IDLE;
@@ -348,11 +351,15 @@ void CPwtDialog::UpdateQuietRepeats() {
 
 bool CPwtDialog::SReplySnapshot::SameAs(const SReplySnapshot& other) const {
     return hasReply >= 0 && hasReply == other.hasReply && option == other.option && error == other.error &&
-           channel == other.channel && (!hasReply || reply == other.reply);
+           channel == other.channel && (!hasReply || (reply == other.reply && supplies == other.supplies));
 }
 
 void CPwtDialog::TakeSnapshot(SReplySnapshot& out) {
     out.hasReply = m_thread->GetStoredStatus(&out.option, &out.error, &out.channel, &out.reply);
+    // One colour of several may change while the reply stays.
+    const std::vector<KxSupplyRecord> records = m_thread->GetStoredSupplies();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(records.data());
+    out.supplies.assign(bytes, bytes + records.size() * sizeof(KxSupplyRecord));
 }
 
 // A reply that equals the one behind the status shown, while no command, stopper or

@@ -70,6 +70,7 @@ protected:
         int error = 0;
         unsigned channel = 0;
         std::vector<uint8_t> reply;
+        std::vector<uint8_t> supplies;  // the supply records' bytes
         bool SameAs(const SReplySnapshot& other) const;
     };
     void TakeSnapshot(SReplySnapshot& out);

@@ -2,11 +2,13 @@
 
 #include "foundation/Text.h"
 
-std::string FillSpokenTemplate(const char* format, const char* text, int number) {
+std::string FillSpokenTemplate(const char* format, const char* text, int number, const char* second) {
     std::string out;
+    int strings = 0;
     for (const char* p = format ? format : ""; *p; ++p) {
         if (p[0] == '%' && p[1] == 's') {
-            out += text ? text : "";
+            const char* value = second && strings++ > 0 ? second : text;
+            out += value ? value : "";
             ++p;
         } else if (p[0] == '%' && p[1] == 'd') {
             out += std::to_string(number);

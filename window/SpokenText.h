@@ -9,6 +9,7 @@
 
 // The template from the language module with its "%s", "%d" and "%%" filled in; a loaded
 // text is never used as a printf format.
-std::string FillSpokenTemplate(const char* format, const char* text, int number);
+// With `second`, a second "%s" takes that text instead ("%s, %s": a name and its state).
+std::string FillSpokenTemplate(const char* format, const char* text, int number, const char* second = nullptr);
 
 void SetSpokenText(HWND control, HMODULE module, UINT templateId, const char* text, int number);

@@ -52,5 +52,8 @@ struct SViewStatus {
     ELevelState tonerState = ELevelState::Known;
     ELevelState secondState = ELevelState::None;
     ELevelState paperState = ELevelState::Known;
+    // A printer's own supply list (each toner by its colour, the drum, the waste box...),
+    // empty for a printer that tells none: its window stays as the reply makes it.
+    std::vector<SDecodedSupply> supplies;
     SPictureView picture;
 };

@@ -12,6 +12,7 @@
 #include "foundation/ConfigStore.h"
 #include "resources/pwtres.h"
 #include "status/DecodedStatusOf.h"
+#include "status/DecodedSupplies.h"
 #include "status/NotifyItems.h"
 #include "status/StatusObject.h"
 #include "window/SoundPlayer.h"
@@ -79,13 +80,18 @@ bool CTrayWatcher::Read(TrayReport* out) {
     if (!m_thread || !out) return false;
     Stored now;
     now.has = m_thread->GetStoredStatus(&now.option, &now.code, &now.channel, &now.reply);
+    // A supply that changes while the reply stays (one colour of several) is news too.
+    const std::vector<KxSupplyRecord> stored = m_thread->GetStoredSupplies();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stored.data());
+    now.supplies.assign(bytes, bytes + stored.size() * sizeof(KxSupplyRecord));
     if (now == m_last) return false;
     m_last = std::move(now);
     // The decoding reads this printer's settings key, notification choices and channel
     // capabilities.
     CPrinterInfoScope scope(&m_info);
     int error = 0;
-    CStatusObject* status = m_thread->GetStatusObject(&error);
+    std::vector<KxSupplyRecord> records;
+    CStatusObject* status = m_thread->GetStatusObject(&error, &records);
     if (!status) return false;
     TrayReport r;
     r.number = status->StatusNumber();
@@ -97,7 +103,9 @@ bool CTrayWatcher::Read(TrayReport* out) {
     // The one decoded status every face reads: the icon's state and tooltip agree with
     // the window and the support tool.
     const StringLoader load = ModuleStringLoader(m_info.resourceModule);
-    const SDecodedStatus decoded = DecodeStatus(*status, load);
+    SDecodedStatus decoded = DecodeStatus(*status, load);
+    // A printer that lists its supplies: the tooltip names the one that is low or empty.
+    TakeSupplyList(decoded, records, load);
     r.state = TrayStateOf(decoded);
     r.message = TrayMessage(decoded, load(IDS_TRAY_RUNNING_LOW));
     int sound = 0;

@@ -61,8 +61,10 @@ private:
         int option = -1, code = 0, has = 0;
         unsigned channel = 0;
         std::vector<uint8_t> reply;
+        std::vector<uint8_t> supplies;  // the supply records' bytes
         bool operator==(const Stored& o) const {
-            return option == o.option && code == o.code && has == o.has && channel == o.channel && reply == o.reply;
+            return option == o.option && code == o.code && has == o.has && channel == o.channel && reply == o.reply &&
+                   supplies == o.supplies;
         }
     };
 

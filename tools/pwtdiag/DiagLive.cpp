@@ -14,6 +14,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/PrinterInfo.h"
 #include "status/DecodedStatusOf.h"
+#include "status/DecodedSupplies.h"
 #include "status/StatusObject.h"
 #include "tools/pwtdiag/DiagCommands.h"
 
@@ -89,7 +90,10 @@ void Print(const SDecodedStatus& r, bool json) {
             supplies += std::string("{\"kind\":\"") + SupplyKindName(s.kind) + "\",\"colorant\":" +
                         JsonString(s.colorant) + ",\"label\":" + JsonString(s.label) +
                         ",\"level\":" + JsonLevel(s.level) + ",\"state\":\"" + LevelStateName(s.level.state) +
-                        "\",\"condition\":\"" + SupplyConditionName(s.condition) + "\"}";
+                        "\",\"condition\":\"" + SupplyConditionName(s.condition) + "\",\"name\":" +
+                        JsonString(s.name) + ",\"receptacle\":" + (s.receptacle ? "true" : "false") +
+                        ",\"low\":" + (s.condition == ESupplyCondition::Low ? "true" : "false") +
+                        ",\"empty\":" + (s.condition == ESupplyCondition::Empty ? "true" : "false") + "}";
         }
         std::printf("{\"status\":%d,\"severity\":\"%s\",\"printing\":\"%s\",\"message\":%s,\"detail\":%s,"
                     "\"toner\":%s,\"toner_state\":\"%s\",\"second\":%s,\"second_state\":\"%s\","
@@ -105,11 +109,17 @@ void Print(const SDecodedStatus& r, bool json) {
                     ConnectionFailureName(r.connection), supplies.c_str());
     } else {
         std::printf("status=%d\nseverity=%s\nprinting=%s\nmessage=%s\ndetail=%s\ntoner=%s\nsecond=%s\n"
-                    "tray=%s\npaper_size=%s\npaper_level=%s\njob_host=%s\nconsumables_low=0x%04X\nconnection=%s\n\n",
+                    "tray=%s\npaper_size=%s\npaper_level=%s\njob_host=%s\nconsumables_low=0x%04X\nconnection=%s\n",
                     r.statusNumber, SeverityName(r.severity), PrintingStateName(r.printing),
                     OneLine(r.message).c_str(), OneLine(r.detail).c_str(), TextLevel(LevelOf(toner)).c_str(),
                     TextLevel(LevelOf(drum)).c_str(), r.tray.name.c_str(), r.tray.paperSize.c_str(),
                     TextLevel(paper).c_str(), r.jobHost.c_str(), r.consumablesLow, ConnectionFailureName(r.connection));
+        // A line per supply after the record's own lines: label, kind, colorant, level (a
+        // number or its state's word) and condition; a blank line ends the record.
+        for (const SDecodedSupply& s : r.supplies)
+            std::printf("supply=%s;%s;%s;%s;%s\n", s.label.c_str(), SupplyKindName(s.kind), s.colorant.c_str(),
+                        TextLevel(s.level).c_str(), SupplyConditionName(s.condition));
+        std::printf("\n");
     }
     std::fflush(stdout);
 }
@@ -201,9 +211,11 @@ int DiagLiveStatus(int argc, char** argv) {
             continue;
         }
         int error = 0;
-        CStatusObject* status = thread.GetStatusObject(&error);
+        std::vector<KxSupplyRecord> records;
+        CStatusObject* status = thread.GetStatusObject(&error, &records);
         if (!status) continue;
-        const SDecodedStatus r = DecodeStatus(*status, ModuleStringLoader(info.resourceModule));
+        SDecodedStatus r = DecodeStatus(*status, ModuleStringLoader(info.resourceModule));
+        TakeSupplyList(r, records, ModuleStringLoader(info.resourceModule));
         thread.ReleaseStatusObject(status);
         // "No status yet" is the thread's start, not an answer of the printer.
         if (r.statusNumber == OPTION_NO_STATUS) continue;

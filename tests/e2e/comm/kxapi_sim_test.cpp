@@ -181,6 +181,14 @@ TEST(KxApiSim, StatusReplyCarriesTheFieldsSetOnTheControlPort) {
     reply = kx.GetStatus(h, &r);
     ASSERT_EQ(r, 1);
     EXPECT_EQ(reply[122], 20);
+    // The native protocol tells its levels in the reply only: no supply records, and the
+    // class cannot be set.
+    KxSupplyRecord records[4];
+    int size = sizeof records;
+    EXPECT_EQ(kx.GetEnv(KX_ENV_SUPPLIES, sim.printer.c_str(), records, &size), 0);
+    EXPECT_EQ(size, 0);
+    size = sizeof records;
+    EXPECT_EQ(kx.SetEnv(KX_ENV_SUPPLIES, sim.printer.c_str(), records, &size), KX_ERR_ARGUMENT);
 
     ASSERT_EQ(sim.Control("fault malformed"), "ok\n");
     for (int i = 0; i < 2; ++i) {

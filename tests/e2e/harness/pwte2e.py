@@ -612,13 +612,14 @@ class IppPrinter:
     """CUPS's ippeveprinter on a port of its own: an IPP Everywhere printer written by
     others, for the library's IPP link. Levels and trays change through its web forms."""
 
-    def __init__(self, test, model, make, port, command, spool):
+    def __init__(self, test, model, make, port, command, spool, options=()):
         self.test = test
         self.model = model
         self.make = make
         self.port = port
         self.command = command
         self.spool = spool
+        self.options = list(options)
         self.process = None
         self.started = 0
 
@@ -632,6 +633,7 @@ class IppPrinter:
                 "-f", "application/pdf"]
         if self.command:
             args += ["-c", self.command]
+        args += self.options
         args.append("%s %d" % (self.model, self.port))
         log = open(self.test.artifact("ippeveprinter-%d-%d.log" % (self.port, self.started)), "wb")
         popen = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
@@ -712,6 +714,31 @@ class IppPrinter:
             elif line.startswith("job-state (enum) = ") and job is not None:
                 states[job] = line.split(" = ", 1)[1]
         return states
+
+
+def colour_laser_announcement(black=80, cyan=55, magenta=60, yellow=70, waste_room=40, drum=45000, alerts=()):
+    """The "ATTR:" lines an ippeveprinter print command (-c) writes to its standard error
+    to become a colour laser: printer-supply with its descriptions (a waste toner box whose
+    level is the room left in it, four toners, a drum counted in impressions of 60000)
+    and printer-alert rows, e.g. "code=markerTonerAlmostEmpty;group=markerSupplies;
+    groupindex=4;" (the supply's index: 1 waste box, 2 black, 3 cyan, 4 magenta, 5 yellow,
+    6 drum)."""
+    def line(index, cls, kind, level, colorant, maxcapacity=100, unit="percent"):
+        return ("index=%d;class=%s;type=%s;unit=%s;maxcapacity=%d;level=%d;colorantname=%s;" %
+                (index, cls, kind, unit, maxcapacity, level, colorant))
+
+    consumed = "supplyThatIsConsumed"
+    supplies = [line(1, "receptacleThatIsFilled", "wasteToner", waste_room, "unknown"),
+                line(2, consumed, "toner", black, "black"), line(3, consumed, "toner", cyan, "cyan"),
+                line(4, consumed, "toner", magenta, "magenta"), line(5, consumed, "toner", yellow, "yellow"),
+                line(6, consumed, "opc", drum, "unknown", maxcapacity=60000, unit="impressions")]
+    text = "ATTR: printer-supply=%s\n" % ",".join("'%s'" % l for l in supplies)
+    text += ("ATTR: printer-supply-description='Waste Toner Box','Black Toner','Cyan Toner','Magenta Toner',"
+             "'Yellow Toner','Drum Unit'\n")
+    # An empty list cannot be written: a row that is no alert of a supply stands for none.
+    rows = list(alerts) or ["code=other;group=generalPrinter;groupindex=1;"]
+    text += "ATTR: printer-alert=%s\n" % ",".join("'%s'" % a for a in rows)
+    return text
 
 
 _DAEMON_PIDS = "system-daemons.pids"
@@ -1396,14 +1423,39 @@ class Test:
         n = sum(1 for p in self._processes if p.label.startswith(label))
         return SnmpAgent(self, self.free_port("udp"), community, objects, "%s-%d" % (label, n))
 
-    def start_ipp_printer(self, model, make="KARVO", command=None):
+    def start_ipp_printer(self, model, make="KARVO", command=None, options=()):
         """Starts an ippeveprinter whose device ID names MODEL (MFG:MAKE;MDL:MODEL;) on a
         port of its own, with the system daemons it needs; returns an IppPrinter.
-        command: its print command (-c), e.g. a slow script that holds a job in processing."""
+        command: its print command (-c), e.g. a slow script that holds a job in processing.
+        options: more of its options, e.g. ("-s", "10,10") for a colour printer."""
         _system_daemons(os.path.join(self.build, "wine"))
         spool = tempfile.mkdtemp(prefix="ippeve-", dir=self.wine_root)
-        printer = IppPrinter(self, model, make, self.free_port(), command, spool)
+        printer = IppPrinter(self, model, make, self.free_port(), command, spool, options)
         return printer.start()
+
+    def kx_supplies(self, model, printer):
+        """One status poll of the installed model's KXAPI.DLL for `printer`, then its
+        supplies (information class 103): a list of dicts kind, state, flags, level, index,
+        rgb (hex text), colorant, name (tests/kxcall.exe)."""
+        exe = os.path.join(self.build, "tests", "kxcall.exe")
+        r = self.run(exe, "C:\\KARVO\\%s\\KXAPI.DLL" % model, printer, "supplies", timeout=60)
+        if r.returncode != 0:
+            raise Failure("kxcall supplies: %s" % r)
+        out = []
+        for line in r.stdout.splitlines():
+            if line.startswith("result=") and int(line[7:]) < 0:
+                raise Failure("class 103 answered %s: %s" % (line[7:], r))
+            if not line.startswith("supply="):
+                continue
+            f = line[7:].split(",", 7)
+            out.append({"kind": int(f[0]), "state": int(f[1]), "flags": int(f[2]), "level": int(f[3]),
+                        "index": int(f[4]), "rgb": f[5], "colorant": f[6], "name": f[7]})
+        # The size rule of the class: a null buffer learns the size, the data call fills it.
+        values = dict(l.split("=", 1) for l in r.stdout.splitlines() if "=" in l and not l.startswith("supply="))
+        want = "%d,%d" % (-4 if out else 0, 80 * len(out))
+        if values.get("probe") != want or int(values.get("size", -1)) != 80 * len(out):
+            raise Failure("class 103's sizes: %s" % r)
+        return out
 
     def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
                 folder=None, local_timer=None, network_timer=None, ini=None, reg=None):

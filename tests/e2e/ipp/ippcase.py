@@ -15,9 +15,9 @@ IDC_TONER_LEVEL = 339
 IDC_SECOND_LEVEL = 364
 
 
-def install(t, model, name, command=None):
+def install(t, model, name, command=None, options=()):
     t.require("pwtsetup.exe", "KXAPI.DLL", "pwtmon.exe", "pwtdiag.exe")
-    ipp = t.start_ipp_printer(model, command=command)
+    ipp = t.start_ipp_printer(model, command=command, options=options)
     r = t.run("pwtsetup.exe", "install", "--printer", name, "--port", "IPP1:", "--endpoint", ipp.endpoint,
               "--local-timer", "1", timeout=120, check=True)
     assert "installed %s:" % model in r.stdout, r

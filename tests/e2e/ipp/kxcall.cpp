@@ -5,6 +5,9 @@
 //   kxcall DLL PRINTER polls N      N statuses on one channel half a second apart, as a
 //                                   polling thread asks them: prints "results=R1 R2 ..."
 //   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
+//   kxcall DLL PRINTER supplies     one status, then "result=N" of class 103 and a line
+//                                   "supply=kind,state,flags,level,index,RRGGBB,colorant,name"
+//                                   per record
 // Each also prints "failure=TEXT", the library's cause of the last failure ("" after a
 // success). The exit code is 0 whatever the library answered; 2 when the library cannot be used.
 #include <windows.h>
@@ -33,7 +36,7 @@ std::string Hex(const uint8_t* p, int n) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid\n");
+        std::fprintf(stderr, "usage: kxcall DLL PRINTER send HEX... | status | polls N | deviceid | supplies\n");
         return 2;
     }
     HMODULE dll = ::LoadLibraryA(argv[1]);
@@ -80,6 +83,20 @@ int main(int argc, char** argv) {
         const int r = send(h, packet.data(), static_cast<int>(packet.size()));
         const int n = r > 0 ? receive(h, buffer.data(), &size, 0) : 0;
         std::printf("result=%d\nanswer=%s\n", r, n > 0 ? Hex(buffer.data(), n).c_str() : "");
+    } else if (what == "supplies") {
+        const int polled = status(h, buffer.data(), &size);
+        std::printf("status=%d\n", polled);
+        KxSupplyRecord records[KX_MAX_SUPPLIES];
+        size = sizeof records;
+        int probe = 0;
+        const int small = env(KX_ENV_SUPPLIES, argv[2], nullptr, &probe);
+        const int r = env(KX_ENV_SUPPLIES, argv[2], records, &size);
+        std::printf("result=%d\nsize=%d\nprobe=%d,%d\n", r, size, small, probe);
+        for (int i = 0; i < r && i < KX_MAX_SUPPLIES; ++i) {
+            const KxSupplyRecord& s = records[i];
+            std::printf("supply=%u,%u,%u,%d,%u,%06X,%.19s,%.47s\n", s.kind, s.state, s.flags, s.level, s.index,
+                        static_cast<unsigned>(s.rgb), s.colorant, s.name);
+        }
     } else if (what == "polls" && argc > 4) {
         std::string results;
         for (int i = std::atoi(argv[4]); i > 0; --i) {

@@ -97,9 +97,13 @@ FAKE_EXPORT int KXAPI_CALL KXSend(int, const void*, int length) {
     return length;
 }
 #endif
-FAKE_EXPORT int KXAPI_CALL KXGetEnvInfo(int, const char*, void*, int*) {
+FAKE_EXPORT int KXAPI_CALL KXGetEnvInfo(int cls, const char*, void* buf, int* size) {
     ++g_state.calls[FAKE_GET_ENV_INFO];
-    return 0;
+    if (cls != KX_ENV_SUPPLIES) return 0;
+    const int n = *size < static_cast<int>(sizeof g_state.supplies) ? *size : static_cast<int>(sizeof g_state.supplies);
+    if (buf && n > 0) std::memcpy(buf, g_state.supplies, static_cast<size_t>(n));
+    *size = g_state.supplySize;
+    return g_state.supplyResult;
 }
 FAKE_EXPORT int KXAPI_CALL KXSetEnvInfo(int, const char*, void*, int*) {
     ++g_state.calls[FAKE_SET_ENV_INFO];

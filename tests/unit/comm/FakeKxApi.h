@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kxapi/KxApiTypes.h"
+
 struct FakeKxState {
     int calls[14];  // in the binding's entry order
     int initResult;
@@ -14,6 +16,11 @@ struct FakeKxState {
     int lastDataSize;     // size given to the data call
     int channelCount;
     uint32_t channels[8][2];
+    // Class 103: the result and the size it reports; the records it writes (at most what
+    // the buffer holds).
+    int supplyResult;
+    int supplySize;
+    KxSupplyRecord supplies[2];
     // What the binding's lock must keep apart: a KXGetStatus in progress while the library
     // is being initialised or released, or one made while it is not initialised.
     volatile LONG statusCalls;   // in progress

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,35 @@ TEST_F(BindingTest, ChannelListTwoCallProtocol) {
     CKxChannel channel(KX_KIND_PRINTER, "P");
     EXPECT_EQ(channel.FindChannel(KX_CHANNEL_STATUS, 0), -1);
     EXPECT_EQ(channel.GetLastResult(), -6);
+}
+
+TEST_F(BindingTest, SupplyRecordsAreTakenOnlyAsFarAsWritten) {
+    UseLibrary("kxfake.dll");
+    for (KxSupplyRecord& r : m_state->supplies) {
+        std::memset(&r, 'x', sizeof r);  // texts without their terminating NUL
+        r.kind = KX_SUPPLY_TONER;
+    }
+    struct Case {
+        int result, size, expected;
+    } cases[] = {
+        {2, 160, 2},
+        {3, 160, 2},    // a count beyond the bytes written is not believed
+        {2, 100, 1},    // nor a record only partly written
+        {-2, 0, 0},     // a library that does not know the class: no supplies
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        m_state->supplyResult = c.result;
+        m_state->supplySize = c.size;
+        CKxChannel channel(KX_KIND_PRINTER, "P");
+        std::vector<KxSupplyRecord> out;
+        EXPECT_EQ(channel.GetSupplies(out), c.expected) << c.result << "/" << c.size;
+        ASSERT_EQ(out.size(), static_cast<size_t>(c.expected));
+        for (const KxSupplyRecord& r : out) {
+            EXPECT_EQ(std::strlen(r.name), sizeof r.name - 1);
+            EXPECT_EQ(std::strlen(r.colorant), sizeof r.colorant - 1);
+        }
+    }
 }
 
 TEST_F(BindingTest, CapabilityOnlyInTheHighHalfDoesNotQualify) {

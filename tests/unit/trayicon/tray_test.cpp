@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "driver/trayicon/TrayProtocol.h"
 #include "driver/trayicon/TrayState.h"
 #include "driver/trayicon/TrayText.h"
+#include "resources/pwtres.h"
+#include "status/DecodedSupplies.h"
 
 namespace {
 
@@ -151,6 +155,53 @@ TEST(TrayProtocol, OnlyWholeRecordsOfTheirKindAreReadAndTheirTextsEndInside) {
     EXPECT_FALSE(ReadTrayRequest(nullptr, sizeof sent, &got));
     sent.mark ^= 1;  // the right size is not enough
     EXPECT_FALSE(ReadTrayRequest(&sent, sizeof sent, &got));
+}
+
+// The tooltip and balloon of a printer that lists its supplies name the one that is low
+// or empty, whether the status is about it or only the supply makes it a warning.
+TEST(TrayText, NamesTheSupplyThatIsLowOrEmpty) {
+    const std::map<unsigned, std::string> texts = {
+        {IDS_SUPPLY_COLOURED_TONER, "%s toner"}, {IDS_SUPPLY_COLOURED_TONER_SUBJECT, "The %s toner"},
+        {IDS_COLOUR_MAGENTA, "Magenta"},         {IDS_COLOUR_MAGENTA_IN_TEXT, "magenta"},
+        {IDS_COLOUR_CYAN, "Cyan"},               {IDS_COLOUR_CYAN_IN_TEXT, "cyan"},
+        {IDS_SUPPLY_MSG_LOW, "%s is low"},       {IDS_SUPPLY_MSG_EMPTY, "%s is empty"},
+    };
+    const StringLoader load = [&texts](unsigned id) {
+        auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    };
+    auto record = [](const char* colorant, uint8_t state, int16_t level) {
+        KxSupplyRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.kind = KX_SUPPLY_TONER;
+        r.state = state;
+        r.level = level;
+        r.flags = KX_SUPPLY_COLOURED;
+        std::strncpy(r.colorant, colorant, sizeof r.colorant - 1);
+        return r;
+    };
+    struct Case {
+        int number;
+        EStatusSeverity severity;
+        const char* message;
+        uint8_t cyan, magenta;
+        const char* expected;
+    } cases[] = {
+        {2571, EStatusSeverity::Warning, "Consumables are running low", KX_SUPPLY_OK, KX_SUPPLY_LOW,
+         "Magenta toner is low"},
+        {4241, EStatusSeverity::Error, "Toner is empty", KX_SUPPLY_EMPTY, KX_SUPPLY_LOW,
+         "The cyan toner is empty Magenta toner is low"},
+        {1000, EStatusSeverity::Ok, "Ready", KX_SUPPLY_OK, KX_SUPPLY_LOW, "Ready - Running low: Magenta toner"},
+        {1000, EStatusSeverity::Ok, "Ready", KX_SUPPLY_OK, KX_SUPPLY_OK, "Ready"},
+    };
+    for (const Case& c : cases) {
+        SDecodedStatus d;
+        d.statusNumber = c.number;
+        d.severity = c.severity;
+        d.message = c.message;
+        TakeSupplyList(d, {record("cyan", c.cyan, 40), record("magenta", c.magenta, 8)}, load);
+        EXPECT_EQ(TrayMessage(d, "Running low: %s"), c.expected) << c.number;
+    }
 }
 
 }  // namespace

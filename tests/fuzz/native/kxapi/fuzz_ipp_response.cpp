@@ -1,5 +1,5 @@
 // An HTTP response carrying an IPP response, as a printer (or anything that answers on
-// its port) sends it: framing, decoding and the status reply built from it. The seeds
+// its port) sends it: framing, decoding, the status reply and the supply list built from it. The seeds
 // are responses of a real IPP Everywhere printer (make_seeds.py).
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "kxapi/IppCodec.h"
 #include "kxapi/IppStatus.h"
 #include "kxapi/KxEndpoint.h"
+#include "tests/fuzz/native/kxapi/supply_checks.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> reply = BuildStatusReply(s);
         if (reply.size() != kKxReplySize) __builtin_trap();
         IppDeviceId(facts);
+        CheckSupplies(ReadIppSupplies(m));
     }
     // The same bytes as an HTTP response, in two pieces.
     CHttpResponseReader r;

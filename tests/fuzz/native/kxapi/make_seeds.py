@@ -1,6 +1,8 @@
 """Captures seeds for fuzz_ipp_response from a running ippeveprinter (CUPS's IPP
 Everywhere printer): the bodies of its Get-Printer-Attributes and Get-Jobs responses, and
-one whole HTTP response. Usage: python3 make_seeds.py PORT"""
+one whole HTTP response. Usage: python3 make_seeds.py PORT. With "colour" in place of the
+port it writes, without a printer, the supplies of a colour laser as both forms (supply
+strings, marker lists) with reasons and alerts naming single supplies."""
 
 import os
 import socket
@@ -55,9 +57,42 @@ def body_of(response):
     return out
 
 
-port = int(sys.argv[1])
+def colour_response():
+    def put(tag, name, value):
+        return struct.pack(">BH", tag, len(name)) + name + struct.pack(">H", len(value)) + value
+
+    def many(tag, name, values):
+        return b"".join(put(tag, name if i == 0 else b"", v) for i, v in enumerate(values))
+
+    def ints(name, values):
+        return many(0x21, name, [struct.pack(">i", v) for v in values])
+
+    b = struct.pack(">BBHI", 2, 0, 0, 7) + b"\x01" + put(0x47, b"attributes-charset", b"utf-8") + b"\x04"
+    b += put(0x23, b"printer-state", struct.pack(">i", 3))
+    b += many(0x44, b"printer-state-reasons", [b"magenta-toner-low-warning", b"marker-supply-empty-4-error",
+                                               b"marker-waste-almost-full-report"])
+    b += many(0x30, b"printer-supply", [
+        b"index=1;class=receptacleThatIsFilled;type=wasteToner;unit=percent;maxcapacity=100;level=5;",
+        b"index=2;class=supplyThatIsConsumed;type=toner;unit=percent;maxcapacity=100;level=8;colorantname=magenta;",
+        b"index=3;type=toner;maxcapacity=2147483647;level=2147483646;colorantname=#FFFF00;",
+        b"index=4;class=supplyThatIsConsumed;type=toner;unit=percent;maxcapacity=100;level=0;colorantname=cyan;",
+        b"index=5;type=opc;unit=impressions;maxcapacity=0;level=-3;"])
+    b += many(0x41, b"printer-supply-description", [b"Waste Toner Box", b"Magenta", b"Yellow", b"Cyan", b"Drum"])
+    b += many(0x30, b"printer-alert", [b"code=markerTonerAlmostEmpty;group=markerSupplies;groupindex=2;"])
+    b += many(0x42, b"marker-names", [b"Black", b"Cyan", b"Waste"])
+    b += many(0x44, b"marker-types", [b"toner", b"toner", b"waste-toner"])
+    b += many(0x42, b"marker-colors", [b"#000000", b"#00FFFF#FF00FF", b"none"])
+    b += ints(b"marker-levels", [40, -3, 95]) + ints(b"marker-low-levels", [10, 10]) + ints(b"marker-high-levels", [90])
+    return b + b"\x03"
+
+
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "ipp_response")
 os.makedirs(here, exist_ok=True)
+if sys.argv[1] == "colour":
+    with open(os.path.join(here, "colour.ipp"), "wb") as f:
+        f.write(colour_response())
+    sys.exit(0)
+port = int(sys.argv[1])
 status_attrs = [(b"requested-attributes", 0x44, b"all")]
 seeds = {
     "printer-all.http": post(port, request(0x0B, 1, port, status_attrs)),

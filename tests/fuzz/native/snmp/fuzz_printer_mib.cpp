@@ -1,7 +1,7 @@
 // A poll of a Printer MIB printer fed with datagrams: each answer is the next one of the
 // input (two bytes of length, big-endian, then the datagram). Whatever comes, the walk
 // ends within its bounds, and the state it gives has levels within their forms and a
-// status of the status tables.
+// status of the status tables; so has every supply of its list.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "kxapi/MibWalk.h"
 #include "kxapi/PrinterMib.h"
 #include "wire/Snmp.h"
+#include "tests/fuzz/native/kxapi/supply_checks.h"
 
 namespace {
 
@@ -72,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (BuildStatusReply(s).size() != kKxReplySize) __builtin_trap();
     const std::string id = MibDeviceId(walk.Answers(), walk.Device());
     if (id.size() > 4 + 64 + 5 + 64 + 1 || id.compare(0, 4, "MFG:") != 0) __builtin_trap();
+    CheckSupplies(ReadMibSupplies(walk.Answers(), walk.Device()));
     return 0;
 }

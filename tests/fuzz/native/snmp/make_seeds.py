@@ -47,6 +47,7 @@ def message(bindings, request_id=1, version=1, status=0, index=0, community=b"pu
 
 DEV, PRT = "1.3.6.1.2.1.25.3.2.1", "1.3.6.1.2.1.25.3.5.1"
 SUP, INP, ALR = "1.3.6.1.2.1.43.11.1.1", "1.3.6.1.2.1.43.8.2.1", "1.3.6.1.2.1.43.18.1.1"
+COL = "1.3.6.1.2.1.43.12.1.1"
 I, S, O = 0x02, 0x04, 0x06
 
 MIB = {
@@ -66,8 +67,24 @@ MIB = {
     ALR + ".2.2.1": (I, integer(3)), ALR + ".4.2.1": (I, integer(6)), ALR + ".7.2.1": (I, integer(501)),
     ALR + ".2.2.2": (I, integer(4)), ALR + ".4.2.2": (I, integer(5)), ALR + ".7.2.2": (I, integer(4242)),
 }
-COLUMNS = [SUP + ".%d.2" % c for c in (4, 5, 6, 8, 9)] + [INP + ".%d.2" % c for c in (2, 3, 4, 5, 9, 10, 12)] + \
-          [ALR + ".%d.2" % c for c in (2, 4, 7)]
+COLUMNS = [SUP + ".%d.2" % c for c in (4, 5, 6, 8, 9, 3)] + [INP + ".%d.2" % c for c in (2, 3, 4, 5, 9, 10, 12)] + \
+          [ALR + ".%d.2" % c for c in (2, 4, 5, 7)] + [COL + ".4.2"]
+BATCH = 20  # the columns the walk asks in one request
+
+# A colour laser: four toners whose colorant rows are in another order, a drum counted in
+# impressions, a waste box with little room left and its alert, a fuser.
+COLOUR = dict(MIB)
+for row, (cls, typ, colorant, desc, mx, lvl) in enumerate([
+        (3, 3, 4, b"Black Toner", 100, 90), (3, 3, 2, b"Toner 2", 100, 8), (3, 3, 1, b"Toner 3", 100, 0),
+        (3, 21, 3, b"Toner 4", 2147483647, 1073741823), (3, 9, 0, b"Drum Unit", 60000, 15000),
+        (4, 4, 0, b"Waste Toner Box", 100, 5), (3, 15, 0, b"Fuser", -2, -3)], start=1):
+    for col, value in ((3, colorant), (4, cls), (5, typ), (8, mx), (9, lvl)):
+        COLOUR[SUP + ".%d.2.%d" % (col, row)] = (I, integer(value))
+    COLOUR[SUP + ".6.2.%d" % row] = (S, desc)
+for index, name in enumerate([b"cyan", b"magenta", b"yellow", b"black"], start=1):
+    COLOUR[COL + ".4.2.%d" % index] = (S, name)
+COLOUR.update({ALR + ".2.2.3": (I, integer(4)), ALR + ".4.2.3": (I, integer(11)), ALR + ".5.2.3": (I, integer(6)),
+               ALR + ".7.2.3": (I, integer(1107))})
 
 
 def after(mib, o):
@@ -98,7 +115,7 @@ def poll(mib, device_only=False):
     cursors = {c: c for c in COLUMNS}
     while cursors:
         answer, done = [], []
-        for c, at in cursors.items():
+        for c, at in list(cursors.items())[:BATCH]:
             k = after(mib, at)
             if k is None:
                 answer.append((at, 0x82, b""))
@@ -145,7 +162,7 @@ def combined(mib, device="2"):
     for o in objects:
         k = after(mib, o[:o.rfind(".") + 1] + str(int(device) - 1))
         answer.append((k, *mib[k]))
-    cursors = list(COLUMNS)
+    cursors = list(COLUMNS)[:BATCH]
     for _ in range(8):
         for i, c in enumerate(cursors):
             k = after(mib, c)
@@ -160,6 +177,7 @@ def combined(mib, device="2"):
 SEEDS = {
     "printer_mib/bulk_known_row": frames(2 | (2 << 2), combined(MIB)),
     "printer_mib/poll": frames(0, good),
+    "printer_mib/colour": frames(0, poll(COLOUR)),
     "printer_mib/device_id": frames(1, poll(MIB, device_only=True)),
     "printer_mib/wrong_types": frames(0, poll(wrong_types)),
     "printer_mib/endless_table": frames(0, poll(endless)),
