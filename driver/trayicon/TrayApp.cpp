@@ -56,8 +56,8 @@ std::vector<std::pair<std::string, int>> EnabledPrinters() {
 }  // namespace
 
 CTrayApp::~CTrayApp() {
+    // The icons themselves go with m_images, once the shell holds none of them.
     RemoveAll("exit");
-    for (auto& kv : m_images) ::DestroyIcon(kv.second);
     if (m_settingsKey) ::RegCloseKey(m_settingsKey);
     if (m_settingsChanged) ::CloseHandle(m_settingsChanged);
     if (m_window) ::DestroyWindow(m_window);

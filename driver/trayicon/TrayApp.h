@@ -17,6 +17,7 @@
 #include "driver/trayicon/TrayNotice.h"
 #include "driver/trayicon/TrayPrinter.h"
 #include "driver/trayicon/TrayProtocol.h"
+#include "ui/Gdi.h"
 
 #define TRAY_WINDOW_CLASS "PWT3TrayIconWClass"
 #define TRAY_MUTEX_NAME "Local\\PWT3TrayIconMutex"
@@ -93,7 +94,7 @@ private:
     std::vector<std::unique_ptr<CWatchedPrinter>> m_leaving;  // removed, watcher asked to end
     std::set<std::string> m_removedPrinters;  // by /R, lower case, until a start names them
     std::set<std::string> m_removedModels;    // by the uninstall branch
-    std::map<std::string, HICON> m_images;     // one per module, picked icon and state
+    std::map<std::string, CIcon> m_images;     // one per module, picked icon and state
     HKEY m_settingsKey = nullptr;
     HANDLE m_settingsChanged = nullptr;
     bool m_quitting = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "driver/trayicon/TrayApp.h"
 #include "driver/trayicon/TrayImage.h"
@@ -20,11 +21,11 @@ HICON CTrayApp::StateIcon(CWatchedPrinter& p) {
     char key[MAX_PATH + 32];
     std::snprintf(key, sizeof key, "%s|%d|%d|%d", p.resourcePath.c_str(), p.image, p.state, m_iconSize);
     auto found = m_images.find(key);
-    if (found != m_images.end()) return found->second;
+    if (found != m_images.end()) return found->second.Get();
     HICON icon = MakeStateIcon(p.module, IDI_TRAY_0 + p.image, m_iconSize, p.state);
     TrayTrace("image-made image=%d state=%s size=%d %s", IDI_TRAY_0 + p.image, TrayStateName(p.state), m_iconSize,
               icon ? "ok" : "failed");
-    if (icon) m_images[key] = icon;
+    if (icon) m_images.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(icon));
     return icon;
 }
 
@@ -82,7 +83,7 @@ void CTrayApp::OnTaskbarCreated() {
     m_busy = true;
     // The DPI may have changed: the icons are made anew at the size of now, and the old
     // ones let go once the shell holds the new.
-    std::map<std::string, HICON> old;
+    std::map<std::string, CIcon> old;
     const int size = CurrentIconSize(m_window);
     if (size != m_iconSize) {
         old.swap(m_images);
@@ -106,7 +107,7 @@ void CTrayApp::OnTaskbarCreated() {
             ::SetTimer(m_window, kPendingTimer, kPendingRetryMs, nullptr);
         }
     }
-    for (auto& kv : old) ::DestroyIcon(kv.second);
+    old.clear();
     m_busy = wasBusy;
 }
 
