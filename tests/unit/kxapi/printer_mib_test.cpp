@@ -10,29 +10,10 @@
 #include "kxapi/PrinterMib.h"
 #include "status/StatusInfo.h"
 #include "tests/unit/status/StatusFixtures.h"
+#include "tests/unit/kxapi/MibValues.h"
 
 namespace {
 
-COid O(const std::string& text) {
-    COid oid;
-    EXPECT_TRUE(ParseOidText(text.c_str(), oid)) << text;
-    return oid;
-}
-
-SnmpValue Int(int64_t v) {
-    SnmpValue s;
-    s.tag = kTagInteger;
-    s.hasNumber = true;
-    s.number = v;
-    return s;
-}
-
-SnmpValue Str(const std::string& text) {
-    SnmpValue s;
-    s.tag = kTagOctetString;
-    s.bytes.assign(text.begin(), text.end());
-    return s;
-}
 
 SnmpValue Id(const std::string& text) {
     SnmpValue s;

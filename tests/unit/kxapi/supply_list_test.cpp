@@ -8,6 +8,7 @@
 
 #include "kxapi/IppCodec.h"
 #include "kxapi/SupplyList.h"
+#include "tests/unit/kxapi/MibValues.h"
 
 namespace {
 
@@ -208,24 +209,6 @@ TEST(SupplyList, ReasonsAndAlertsNameTheirSupply) {
 }
 
 // Printer MIB answers, device 1.
-COid O(const std::string& text) {
-    COid oid;
-    EXPECT_TRUE(ParseOidText(text.c_str(), oid)) << text;
-    return oid;
-}
-SnmpValue Int(int64_t v) {
-    SnmpValue s;
-    s.tag = kTagInteger;
-    s.hasNumber = true;
-    s.number = v;
-    return s;
-}
-SnmpValue Str(const std::string& text) {
-    SnmpValue s;
-    s.tag = kTagOctetString;
-    s.bytes.assign(text.begin(), text.end());
-    return s;
-}
 
 const std::string kSup = "1.3.6.1.2.1.43.11.1.1.", kCol = "1.3.6.1.2.1.43.12.1.1.", kAlr = "1.3.6.1.2.1.43.18.1.1.";
 
