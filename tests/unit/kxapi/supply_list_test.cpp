@@ -8,25 +8,16 @@
 
 #include "kxapi/IppCodec.h"
 #include "kxapi/SupplyList.h"
+#include "tests/unit/kxapi/IppMessageWriter.h"
 #include "tests/unit/kxapi/MibValues.h"
 
 namespace {
 
 // An IPP response written attribute by attribute; a name of "" adds a value to the last.
-struct Ipp {
-    std::vector<uint8_t> b;
-    Ipp() {
-        const uint8_t head[] = {2, 0, 0, 0, 0, 0, 0, 7, IPP_TAG_PRINTER};  // version, status, request ID
-        b.assign(head, head + sizeof head);
-    }
+struct Ipp : Msg {
+    Ipp() { Group(IPP_TAG_PRINTER); }
     Ipp& Value(uint8_t tag, const std::string& name, const std::string& value) {
-        b.push_back(tag);
-        b.push_back(static_cast<uint8_t>(name.size() >> 8));
-        b.push_back(static_cast<uint8_t>(name.size()));
-        b.insert(b.end(), name.begin(), name.end());
-        b.push_back(static_cast<uint8_t>(value.size() >> 8));
-        b.push_back(static_cast<uint8_t>(value.size()));
-        b.insert(b.end(), value.begin(), value.end());
+        Msg::Value(tag, name, value);
         return *this;
     }
     Ipp& Texts(uint8_t tag, const std::string& name, const std::vector<std::string>& values) {
@@ -34,11 +25,7 @@ struct Ipp {
         return *this;
     }
     Ipp& Ints(const std::string& name, const std::vector<int32_t>& values) {
-        for (size_t i = 0; i < values.size(); ++i) {
-            std::string s(4, '\0');
-            for (int k = 0; k < 4; ++k) s[k] = static_cast<char>(static_cast<uint32_t>(values[i]) >> (8 * (3 - k)));
-            Value(IPP_TAG_INTEGER, i ? "" : name, s);
-        }
+        for (size_t i = 0; i < values.size(); ++i) Int(IPP_TAG_INTEGER, i ? "" : name, values[i]);
         return *this;
     }
     std::vector<SupplyInfo> Supplies() const {
