@@ -1182,6 +1182,13 @@ class Test:
         """<build>/artifacts/<test>-<name>."""
         return os.path.join(self.artifacts, "%s-%s" % (self.name, name))
 
+    def scratch(self, name):
+        """A path for a file of this test alone (a peer's script, the state it reads):
+        the variants of one script run side by side and must not share it."""
+        folder = os.path.join(self.wine_root, "scratch-" + self.name)
+        os.makedirs(folder, exist_ok=True)
+        return os.path.join(folder, name)
+
     def unix_path(self, windows_path):
         """C:\\KARVO\\X\\a.ini -> <prefix>/drive_c/KARVO/X/a.ini (Z: is the Unix root)."""
         drive, rest = windows_path[0].lower(), windows_path[2:].replace("\\", "/").lstrip("/")

@@ -41,12 +41,12 @@ def bar_texts(win):
 
 
 with pwte2e.Test(dpi=ARGS.dpi, lang=ARGS.lang) as t:
-    announce = os.path.join(t.wine_root, "ipp-colour.txt")
-    command = os.path.join(t.wine_root, "ipp-colour.sh")
+    announce = t.scratch("ipp-colour.txt")
+    command = t.scratch("ipp-colour.sh")
     with open(command, "w") as f:
         f.write("#!/bin/sh\ncat >/dev/null\ncat '%s' >&2\n" % announce)
     os.chmod(command, 0o755)
-    doc = os.path.join(t.wine_root, "ipp-colour.pdf")
+    doc = t.scratch("ipp-colour.pdf")
     with open(doc, "wb") as f:
         f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
     # ippeveprinter's own colour model first: four inks and a waste ink tank.

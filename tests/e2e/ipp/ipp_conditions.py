@@ -68,16 +68,16 @@ def faces(t, win, status, message, severity, tray_state, printing):
 
 
 with pwte2e.Test() as t:
-    control = os.path.join(t.wine_root, "ipp-firmware.txt")
-    hold = os.path.join(t.wine_root, "ipp-firmware.hold")
-    script = os.path.join(t.wine_root, "ipp-firmware.sh")
+    control = t.scratch("ipp-firmware.txt")
+    hold = t.scratch("ipp-firmware.hold")
+    script = t.scratch("ipp-firmware.sh")
     with open(script, "w") as f:
         # What the firmware says goes to stderr, where ippeveprinter reads STATE: and
         # ATTR: lines; the job stays in processing while the hold file is there.
         f.write("#!/bin/sh\ncat '%s' >&2\nwhile [ -e '%s' ]; do sleep 0.2; done\n" % (control, hold))
     os.chmod(script, 0o755)
     ipp = install(t, MODEL, PRINTER, command=script)
-    doc = os.path.join(t.wine_root, "ipp-conditions.pdf")
+    doc = t.scratch("ipp-conditions.pdf")
     with open(doc, "wb") as f:
         f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
 

@@ -15,12 +15,12 @@ PRINTER = "IPP Job Printer"
 KX_ERR_PRINTER = -12
 
 with pwte2e.Test() as t:
-    slow = os.path.join(t.wine_root, "ipp-slow-print.sh")
+    slow = t.scratch("ipp-slow-print.sh")
     with open(slow, "w") as f:
         f.write("#!/bin/sh\nsleep 30\n")
     os.chmod(slow, 0o755)
     ipp = install(t, MODEL, PRINTER, command=slow)
-    doc = os.path.join(t.wine_root, "ipp-job.pdf")
+    doc = t.scratch("ipp-job.pdf")
     with open(doc, "wb") as f:
         f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
 

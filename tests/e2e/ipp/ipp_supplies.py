@@ -23,8 +23,8 @@ def by_colorant(supplies):
 
 with pwte2e.Test() as t:
     # The print command says what the file next to it holds, as the printer's new state.
-    announce = os.path.join(t.wine_root, "ipp-supplies.txt")
-    command = os.path.join(t.wine_root, "ipp-supplies.sh")
+    announce = t.scratch("ipp-supplies.txt")
+    command = t.scratch("ipp-supplies.sh")
     with open(command, "w") as f:
         f.write("#!/bin/sh\ncat >/dev/null\ncat '%s' >&2\n" % announce)
     os.chmod(command, 0o755)
@@ -51,7 +51,7 @@ with pwte2e.Test() as t:
               "code=markerWasteTonerReceptacleAlmostFull;severity=warning;group=markerSupplies;groupindex=1;"]
     with open(announce, "w") as f:
         f.write(pwte2e.colour_laser_announcement(black=80, cyan=0, magenta=8, yellow=60, waste_room=10, alerts=alerts))
-    doc = os.path.join(t.wine_root, "ipp-supplies.pdf")
+    doc = t.scratch("ipp-supplies.pdf")
     with open(doc, "wb") as f:
         f.write(b"%PDF-1.0\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
     ipp.submit(doc)
