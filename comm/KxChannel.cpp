@@ -95,6 +95,24 @@ int CKxChannel::GetSupplies(std::vector<KxSupplyRecord>& out) {
     return count;
 }
 
+int CKxChannel::GetAlerts(std::vector<KxAlertRecord>& out) {
+    out.clear();
+    std::vector<KxAlertRecord> records(KX_MAX_ALERTS);
+    int size = static_cast<int>(records.size() * sizeof(KxAlertRecord));
+    const int r = GetEnvInfo(KX_ENV_ALERTS, Name(), records.data(), &size);
+    if (r <= 0 || size <= 0) return 0;
+    const int count = std::min(std::min(r, static_cast<int>(KX_MAX_ALERTS)), size / static_cast<int>(sizeof(KxAlertRecord)));
+    for (int i = 0; i < count; ++i) {
+        KxAlertRecord& a = records[static_cast<size_t>(i)];
+        a.codeName[sizeof a.codeName - 1] = '\0';
+        a.groupName[sizeof a.groupName - 1] = '\0';
+        a.severityName[sizeof a.severityName - 1] = '\0';
+    }
+    records.resize(static_cast<size_t>(count));
+    out = std::move(records);
+    return count;
+}
+
 int CKxChannel::SetOption(int option, void* value) { return CKxApiClient::SetOption(m_handle, option, value); }
 
 int CKxChannel::ReceiveCancel() { return CKxApiClient::ReceiveCancel(m_handle); }

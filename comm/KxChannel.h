@@ -35,6 +35,8 @@ public:
     // Every supply of the printer's last successful status (information class 103);
     // the count, 0 for none (and for a library that does not know the class).
     int GetSupplies(std::vector<KxSupplyRecord>& out);
+    // The printer's active alerts of the last status poll (class 104); 0 without them.
+    int GetAlerts(std::vector<KxAlertRecord>& out);
     int SetOption(int option, void* value);
     int ReceiveCancel();
 

@@ -11,6 +11,7 @@
 #include "kxapi/IppStatus.h"
 #include "kxapi/KxStatusReply.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/AlertList.h"
 #include "kxapi/SupplyList.h"
 #include "kxapi/TlsStream.h"
 #include "foundation/Trace.h"
@@ -106,6 +107,7 @@ public:
         }
         reply = BuildStatusReply(MapPrinterState(facts, ProcessingJob(jobs), ThisComputer()));
         KeepSupplies(PackSupplies(ReadIppSupplies(m)));
+        KeepAlerts(PackAlerts(ReadIppAlerts(m)));
         return Done(0, "");
     }
 

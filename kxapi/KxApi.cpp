@@ -150,6 +150,10 @@ struct Channel {
     // Set by a close without the lock, which a call waiting on the network may hold.
     std::atomic<bool> closed{false};
     std::string name;  // as the open named it, for the cause of its last failure
+    // Where its supplies and alerts are kept (classes 103 and 104): the name, or the
+    // endpoint text of an endpoint given as the name, whose records go with its channel.
+    std::string recordKey;
+    bool endpoint = false;
     CRITICAL_SECTION lock;  // everything below
     std::unique_ptr<CPrinterLink> link;
     HWND notify = nullptr;
@@ -201,6 +205,8 @@ private:
 // was opened with in any case (class 103), under g_lock: a copy, so that asking for them
 // never waits on a channel whose poll is on the network.
 std::map<std::string, std::vector<KxSupplyRecord>> g_supplies;
+// The alerts of the same poll (class 104), kept alike.
+std::map<std::string, std::vector<KxAlertRecord>> g_alerts;
 
 // Takes every channel out of the table; the caller holds g_lock.
 void DropAllChannels() {
@@ -210,13 +216,16 @@ void DropAllChannels() {
         s.reserved = false;
     }
     g_supplies.clear();
+    g_alerts.clear();
     ++g_generation;
 }
 
-int Supplies(const char* name, void* buf, int* size) {
-    auto it = g_supplies.find(FailureKey(name));
-    const size_t count = it == g_supplies.end() ? 0 : it->second.size();
-    const int need = static_cast<int>(count * sizeof(KxSupplyRecord));
+// The records a class keeps per printer, under the usual size rule.
+template <typename Record>
+int Records(const std::map<std::string, std::vector<Record>>& table, const char* name, void* buf, int* size) {
+    auto it = table.find(FailureKey(name));
+    const size_t count = it == table.end() ? 0 : it->second.size();
+    const int need = static_cast<int>(count * sizeof(Record));
     if (count == 0) {
         *size = 0;
         return 0;
@@ -364,7 +373,8 @@ int EnvInfo(bool set, int cls, const char* name, void* buf, int* size) {
     case KX_ENV_VALUE: return EnvValue(set, name, buf, size);
     case KX_ENV_AGENT: return std::strcmp(name, "Agent") == 0 ? Agent(set, buf, size) : KX_ERR_ARGUMENT;
     case KX_ENV_LAST_FAILURE: return set ? KX_ERR_ARGUMENT : LastFailure(name, buf, size);
-    case KX_ENV_SUPPLIES: return set ? KX_ERR_ARGUMENT : Supplies(name, buf, size);
+    case KX_ENV_SUPPLIES: return set ? KX_ERR_ARGUMENT : Records(g_supplies, name, buf, size);
+    case KX_ENV_ALERTS: return set ? KX_ERR_ARGUMENT : Records(g_alerts, name, buf, size);
     default: return KX_ERR_ARGUMENT;
     }
 }
@@ -474,6 +484,8 @@ KXAPI_EXPORT int KXAPI_CALL KXOpenChannel(int kind, const char* name, unsigned c
     int r = NamedLink(kind, name, c->link);
     if (r >= 0) {
         if (FailureName(kind, name)) c->name = name;
+        c->recordKey = name ? FailureKey(name) : std::string();
+        c->endpoint = kind == KX_KIND_ENDPOINT;
         r = c->link->Open(channel);
         Noted(FailureName(kind, name), r, c->link->LastFailure());
     }
@@ -493,6 +505,14 @@ KXAPI_EXPORT int KXAPI_CALL KXCloseChannel(int handle) {
         if (handle < 1 || handle > kMaxChannels || !g_slots[handle - 1].channel) return KX_ERR_HANDLE;
         c = std::move(g_slots[handle - 1].channel);
         c->closed = true;
+        // An endpoint's records stay only while a channel to it is open: every probed
+        // address would otherwise stay in the tables.
+        bool another = false;
+        for (const Slot& s : g_slots) another = another || (s.channel && s.channel->recordKey == c->recordKey);
+        if (c->endpoint && !another) {
+            g_supplies.erase(c->recordKey);
+            g_alerts.erase(c->recordKey);
+        }
     }
     // The link goes here, or with the last call still using it; never under the table lock,
     // since closing a connection may take a moment.
@@ -538,7 +558,8 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
         if (r < 0) return r;
         {
             CGuard guard(g_lock);
-            g_supplies[FailureKey(c->name.c_str())] = c->link->Supplies();
+            g_supplies[c->recordKey] = c->link->Supplies();
+            g_alerts[c->recordKey] = c->link->Alerts();
         }
         if (reply.empty()) return 0;
         c->status = std::move(reply);

@@ -88,17 +88,21 @@ enum { KX_OPTION_NOTIFY_WINDOW = 3 };
 // library (never a secret), empty when its last call succeeded; for the trace and the
 // support tool.
 // Class 103 (get only): every supply of the named printer (the name a channel was opened
-// with) from that channel's last successful status poll, one KxSupplyRecord each in the
-// printer's order; the result is their count and *size their bytes. No records (0) for a
+// with; an endpoint given as the name, while a channel to it is open) from that channel's
+// last successful status poll, one KxSupplyRecord each in the printer's order; the result is their count and *size their bytes. No records (0) for a
 // printer not yet polled or one whose protocol tells no supplies (the native protocol's
 // status reply has its one toner level instead). The usual size rule: a null buffer or
 // one too small gets KX_ERR_BUFFER_SMALL and the size needed.
+// Class 104 (get only): the printer's active alerts from the same poll, one KxAlertRecord
+// each in the printer's order (the Printer MIB's alert table, IPP's printer-alert); the
+// same rules as class 103. No records for a printer that lists no alerts.
 enum {
     KX_ENV_AGENT = 1,
     KX_ENV_VERSION = 100,
     KX_ENV_VALUE = 101,
     KX_ENV_LAST_FAILURE = 102,
     KX_ENV_SUPPLIES = 103,
+    KX_ENV_ALERTS = 104,
 };
 
 // KxSupplyRecord::kind
@@ -134,6 +138,7 @@ enum {
 // KxSupplyRecord::flags
 enum { KX_SUPPLY_RECEPTACLE = 0x01, KX_SUPPLY_COLOURED = 0x02 };
 enum { KX_MAX_SUPPLIES = 32 };
+enum { KX_MAX_ALERTS = 32 };
 
 #pragma pack(push, 1)
 struct KxEnvValue {  // class 101, 36 bytes
@@ -156,7 +161,23 @@ struct KxSupplyRecord {  // class 103, 80 bytes each
     char colorant[20];   // lower case ("cyan", "light-magenta"), "" none; NUL-terminated
     char name[48];       // the printer's description, printable ASCII; NUL-terminated
 };
+// The alert's numbers are the Printer MIB's (RFC 3805 and the IANA printer MIB), which
+// IPP's printer-alert names in words; the names are those of the MIB's textual
+// conventions, so that a reader needs no table of its own.
+struct KxAlertRecord {     // class 104, 128 bytes each
+    uint32_t index;        // the printer's own number of the row (IPP: its place, from 1)
+    int32_t code;          // PrtAlertCodeTC; 0 when the printer gave a name without a known number
+    int16_t severity;      // PrtAlertSeverityLevelTC: 1 other, 3 critical, 4 warning,
+                           // 5 warningBinaryChangeEvent; 0 not told
+    int16_t group;         // PrtAlertGroupTC; 0 not told
+    int32_t groupIndex;    // the sub-unit's index within its group; -1 not told
+    char codeName[48];     // "coverOpen"; a code the library has no name for: the printer's
+                           // own word (IPP) or ""; printable ASCII, NUL-terminated
+    char groupName[32];    // "markerSupplies"; "" when unknown
+    char severityName[32]; // "critical"; "" when unknown
+};
 #pragma pack(pop)
+static_assert(sizeof(KxAlertRecord) == 128, "class 104 record");
 static_assert(sizeof(KxEnvValue) == 36, "class 101 record");
 static_assert(sizeof(KxAgentInfo) == 24, "class 1 record");
 static_assert(sizeof(KxSupplyRecord) == 80, "class 103 record");

@@ -31,6 +31,8 @@ public:
     // Every supply the last successful Status told of (class 103 of KXGetEnvInfo); none
     // for a protocol that tells only the status reply's levels.
     const std::vector<KxSupplyRecord>& Supplies() const { return m_supplies; }
+    // The active alerts of the same poll (class 104); none for a protocol without them.
+    const std::vector<KxAlertRecord>& Alerts() const { return m_alerts; }
 
     // Why the last call failed, as a fixed text of the library ("" after a success); never
     // a secret such as a community.
@@ -38,6 +40,7 @@ public:
 
 protected:
     void KeepSupplies(std::vector<KxSupplyRecord> supplies) { m_supplies = std::move(supplies); }
+    void KeepAlerts(std::vector<KxAlertRecord> alerts) { m_alerts = std::move(alerts); }
     // The call's result, with the cause kept when it is a failure.
     int Done(int r, const char* failure) {
         m_failure = r < 0 ? failure : "";
@@ -46,6 +49,7 @@ protected:
 
 private:
     std::vector<KxSupplyRecord> m_supplies;
+    std::vector<KxAlertRecord> m_alerts;
     const char* m_failure = "";
 };
 

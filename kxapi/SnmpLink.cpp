@@ -20,6 +20,7 @@
 #include "kxapi/KxWire.h"
 #include "kxapi/MibWalk.h"
 #include "kxapi/PrinterLink.h"
+#include "kxapi/AlertList.h"
 #include "kxapi/SupplyList.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/Spooler.h"
@@ -93,6 +94,7 @@ public:
         trace.Write("device %u, conditions %08x, status %u\n", walk.Device(), poll.conditions, poll.state.status);
         reply = BuildStatusReply(poll.state);
         KeepSupplies(PackSupplies(ReadMibSupplies(walk.Answers(), walk.Device())));
+        KeepAlerts(PackAlerts(ReadMibAlerts(walk.Answers(), walk.Device())));
         return Done(0, "");
     }
 

@@ -1,5 +1,8 @@
 #include "kxapi/SupplyList.h"
 
+#include "kxapi/AlertList.h"
+#include "kxapi/KeyValueText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -19,13 +22,7 @@ const COid& ColorantEntry() {
 
 namespace {
 
-// Lower case without separators: "Light-Magenta", "light_magenta" and "lightMagenta" meet.
-std::string Folded(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c != '-' && c != '_' && c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string Folded(const std::string& s) { return FoldedWord(s); }
 
 struct Colour {
     const char* name;  // the name kept for the supply
@@ -379,24 +376,6 @@ bool AlertAim(int64_t code, Aim& aim) {
     return false;
 }
 
-int64_t AlertCodeNamed(const std::string& text) {
-    if (IsNumber(text)) return std::atoi(text.c_str());
-    static const char* const kNames[] = {"subunitMissing", "subunitLifeAlmostOver", "subunitLifeOver",
-                                         "subunitAlmostEmpty", "subunitEmpty", "subunitAlmostFull", "subunitFull",
-                                         "subunitNearLimit", "subunitAtLimit"};
-    for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i)
-        if (Folded(text) == Folded(kNames[i])) return static_cast<int64_t>(9 + i);
-    static const char* const kMarker[] = {
-        "markerTonerEmpty", "markerInkEmpty", "markerPrintRibbonEmpty", "markerTonerAlmostEmpty",
-        "markerInkAlmostEmpty", "markerPrintRibbonAlmostEmpty", "markerWasteTonerReceptacleAlmostFull",
-        "markerWasteInkReceptacleAlmostFull", "markerWasteTonerReceptacleFull", "markerWasteInkReceptacleFull",
-        "markerOpcLifeAlmostOver", "markerOpcLifeOver", "markerDeveloperAlmostEmpty", "markerDeveloperEmpty",
-        "markerTonerCartridgeMissing"};
-    for (size_t i = 0; i < sizeof kMarker / sizeof kMarker[0]; ++i)
-        if (Folded(text) == Folded(kMarker[i])) return static_cast<int64_t>(1101 + i);
-    return 0;
-}
-
 // prtAlertGroup: the marker supplies, whose alerts carry the supply's own index; the
 // marker's alerts carry the marker's, which no supply can be told by.
 enum { kAlertGroupMarker = 10, kAlertGroupSupplies = 11 };
@@ -414,30 +393,8 @@ void ApplyAlert(std::vector<SupplyInfo>& list, int64_t group, int64_t groupIndex
     Apply(list, aim);
 }
 
-// "key=value;key=value;" of printer-supply and printer-alert, keys in any case.
-std::string Field(const std::string& text, const char* key) {
-    size_t at = 0;
-    const size_t n = std::strlen(key);
-    while (at < text.size()) {
-        size_t end = text.find(';', at);
-        if (end == std::string::npos) end = text.size();
-        const size_t eq = text.find('=', at);
-        if (eq != std::string::npos && eq < end && eq - at == n && Folded(text.substr(at, n)) == key)
-            return text.substr(eq + 1, end - eq - 1);
-        at = end + 1;
-    }
-    return std::string();
-}
-
-bool FieldNumber(const std::string& text, const char* key, int64_t& out) {
-    const std::string v = Field(text, key);
-    if (v.empty() || v.size() > 19) return false;
-    char* end = nullptr;
-    const long long n = std::strtoll(v.c_str(), &end, 10);
-    if (!end || *end != '\0') return false;
-    out = n;
-    return true;
-}
+std::string Field(const std::string& text, const char* key) { return KeyValueField(text, key); }
+bool FieldNumber(const std::string& text, const char* key, int64_t& out) { return KeyValueNumber(text, key, out); }
 
 void ReadPrinterSupply(const IppMessage& m, std::vector<SupplyInfo>& list) {
     const IppAttribute* supply = m.Find("printer-supply");
@@ -529,13 +486,10 @@ std::vector<SupplyInfo> ReadIppSupplies(const IppMessage& m) {
         for (const IppValue& v : reasons->values) Apply(list, AimOfReason(v.bytes, list));
     if (const IppAttribute* alerts = m.Find("printer-alert"))
         for (const IppValue& v : alerts->values) {
-            const std::string group = Folded(Field(v.bytes, "group"));
-            const int64_t g = group == "markersupplies" || group == "11" ? kAlertGroupSupplies
-                              : group == "marker" || group == "10"       ? kAlertGroupMarker
-                                                                         : 0;
+            const int64_t g = AlertGroupOfName(Field(v.bytes, "group"));
             int64_t index = 0;
             if (!FieldNumber(v.bytes, "groupindex", index)) index = 0;
-            ApplyAlert(list, g, index, AlertCodeNamed(Field(v.bytes, "code")));
+            ApplyAlert(list, g, index, AlertCodeOfName(Field(v.bytes, "code")));
         }
     return list;
 }

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reply.size() != kKxReplySize) __builtin_trap();
         IppDeviceId(facts);
         CheckSupplies(ReadIppSupplies(m));
+        CheckAlerts(ReadIppAlerts(m));
     }
     // The same bytes as an HTTP response, in two pieces.
     CHttpResponseReader r;

@@ -74,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string id = MibDeviceId(walk.Answers(), walk.Device());
     if (id.size() > 4 + 64 + 5 + 64 + 1 || id.compare(0, 4, "MFG:") != 0) __builtin_trap();
     CheckSupplies(ReadMibSupplies(walk.Answers(), walk.Device()));
+    CheckAlerts(ReadMibAlerts(walk.Answers(), walk.Device()));
     return 0;
 }
