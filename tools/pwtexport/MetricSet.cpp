@@ -22,6 +22,8 @@ const MetricFamily kTrayRatio = {"printwatch_tray_level_ratio", MetricType::Gaug
                                  "The paper in a tray as a share of its capacity, 0 to 1; absent when unknown."};
 const MetricFamily kJob = {"printwatch_job_active", MetricType::Gauge,
                            "1 while the printer prints a job, labelled with the computer it came from (empty when unnamed)."};
+const MetricFamily kAlert = {"printwatch_alert_active", MetricType::Gauge,
+                             "1 for each alert the printer lists as active, in its alert table's words."};
 const MetricFamily kFailure = {"printwatch_connection_failure", MetricType::Gauge,
                                 "Why a printer that is down could not be read; 1 for the cause, only while it is down."};
 const MetricFamily kDuration = {"printwatch_probe_duration_seconds", MetricType::Gauge,
@@ -64,6 +66,9 @@ std::string RenderMetrics(const std::vector<PrinterSample>& samples, const Expor
         for (const TraySample& t : s.trays)
             if (t.levelKnown) e.Add(kTrayRatio, {{"printer", p}, {"tray", t.tray}, {"media", t.media}}, t.ratio);
         e.Add(kJob, {{"printer", p}, {"origin_host", s.jobActive ? s.jobHost : std::string()}}, s.jobActive);
+        for (const AlertSample& a : s.alerts)
+            e.Add(kAlert,
+                  {{"printer", p}, {"index", a.index}, {"code", a.code}, {"severity", a.severity}, {"group", a.group}}, 1);
     }
     if (figures) {
         for (const PrinterSample& s : samples) {

@@ -19,6 +19,13 @@ struct TraySample {
     double ratio = 0;
 };
 
+// One of the printer's active alerts, in the Printer MIB's words ("coverOpen",
+// "critical", "cover"); a value the library has no name for is its number, one it was
+// not told is empty.
+struct AlertSample {
+    std::string index, code, severity, group;
+};
+
 enum { SAMPLE_SEVERITY_OK = 0, SAMPLE_SEVERITY_WARNING = 1, SAMPLE_SEVERITY_ERROR = 2 };
 
 struct PrinterSample {
@@ -34,6 +41,7 @@ struct PrinterSample {
     std::vector<std::pair<const char*, bool>> conditions;
     std::vector<SupplySample> supplies;
     std::vector<TraySample> trays;
+    std::vector<AlertSample> alerts;  // only for printers that list alerts
     bool jobActive = false;
     std::string jobHost;
 };

@@ -4,6 +4,7 @@
 // precedence, as they do in the status window, plus every low or empty supply.
 #include "tools/pwtexport/SampleFromStatus.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -118,4 +119,25 @@ void FillSampleFromStatus(const SDecodedStatus& status, PrinterSample& out) {
     }
     out.jobActive = status.printing == EPrintingState::Printing;
     out.jobHost = out.jobActive ? status.jobHost : std::string();
+}
+
+void FillSampleAlerts(const std::vector<KxAlertRecord>& alerts, PrinterSample& out) {
+    out.alerts.clear();
+    for (const KxAlertRecord& r : alerts) {
+        AlertSample a;
+        a.index = std::to_string(r.index);
+        // Two rows under one number would be one series twice: the first stands.
+        bool seen = false;
+        for (const AlertSample& other : out.alerts) seen = seen || other.index == a.index;
+        if (seen) continue;
+        // The library's name of a value, else its number; empty when the printer told none.
+        auto word = [](const char* name, size_t size, int number) {
+            const std::string text(name, strnlen(name, size));
+            return !text.empty() ? text : number != 0 ? std::to_string(number) : std::string();
+        };
+        a.code = word(r.codeName, sizeof r.codeName, r.code);
+        a.severity = word(r.severityName, sizeof r.severityName, r.severity);
+        a.group = word(r.groupName, sizeof r.groupName, r.group);
+        out.alerts.push_back(a);
+    }
 }

@@ -20,6 +20,7 @@
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
 #include "status/DecodedStatusOf.h"
+#include "status/DecodedSupplies.h"
 #include "status/StatusChannels.h"
 #include "status/StatusEnvironmentWin32.h"
 #include "status/StatusInfo.h"
@@ -169,11 +170,16 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     int option = 0, libraryCode = 0;
     unsigned channelNumber = 0, capabilities = 0;
     std::vector<uint8_t> reply;
+    std::vector<KxSupplyRecord> supplies;
+    std::vector<KxAlertRecord> alerts;
     if (!session->channel) option = OpenSession(t, *session, libraryCode);
     if (option == 0) {
         if (ReadStatus(*session->channel, reply)) {
             channelNumber = session->channel->GetChannelNumber();
             capabilities = session->channel->GetChannelInfo();
+            // The supplies and alerts of this very poll, as the window reads them.
+            session->channel->GetSupplies(supplies);
+            session->channel->GetAlerts(alerts);
             // A printer of another protocol names its model with each status: another
             // model at the address is told at this poll, as the polling thread tells it.
             if (!t.model.empty() && !ExtensionModelMatches(ReadReplyExtension(reply.data(), reply.size()), t.model)) {
@@ -201,8 +207,11 @@ void PollOne(const ScrapeTarget& t, PrinterSample& out) {
     if (!status) status.reset(info.CreateStatusObject(0, nullptr, 0, option ? option : OPTION_CHECK_FAILURE));
     if (status) {
         status->SetLibraryCode(libraryCode);
-        const SDecodedStatus decoded = DecodeStatus(*status, ModuleStringLoader(g_labelTexts));
+        const StringLoader load = ModuleStringLoader(g_labelTexts);
+        SDecodedStatus decoded = DecodeStatus(*status, load);
+        if (out.up) TakeSupplyList(decoded, supplies, load);
         FillSampleFromStatus(decoded, out);
+        if (out.up) FillSampleAlerts(alerts, out);
         if (!out.up) out.failure = LabelWord(ConnectionFailureName(decoded.connection));
         out.jobHost = AnsiToUtf8(out.jobHost);
         for (TraySample& tray : out.trays) {

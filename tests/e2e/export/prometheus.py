@@ -26,7 +26,13 @@ with pwte2e.Test(desktop=False) as t:
     sim = t.start_simulator("FS-1")
     sim.set(status=4235, toner=7)
     t.install("FS-1", SIM_PRINTER, "BARS1:", simulator=sim)
-    agent = t.start_snmpd(pwte2e.printer_mib_objects("Karvo SN-40"), community=SECRET)
+    # A colour printer's cyan toner beside the fixture's black one, named by its colorant.
+    objects = pwte2e.printer_mib_objects("Karvo SN-40")
+    S, C = pwte2e.MIB_SUPPLIES, "1.3.6.1.2.1.43.12.1.1"
+    objects.update({S + ".3.1.4": ("integer", 2), S + ".4.1.4": ("integer", 3), S + ".5.1.4": ("integer", 3),
+                    S + ".6.1.4": ("octet_str", "Toner C"), S + ".8.1.4": ("integer", 400),
+                    S + ".9.1.4": ("integer", 120), C + ".4.1.2": ("octet_str", "cyan")})
+    agent = t.start_snmpd(objects, community=SECRET)
     t.install("SN-40", MIB_PRINTER, "MIB1:", endpoint="snmp://%s@127.0.0.1:%d" % (SECRET, agent.port))
     try:
         ipp = t.start_ipp_printer("IPP-1")
@@ -52,10 +58,15 @@ with pwte2e.Test(desktop=False) as t:
     assert value(text, "printwatch_condition", printer=SIM_PRINTER, condition="jam") == 0, text
     assert value(text, "printwatch_severity", printer=SIM_PRINTER, severity="error") == 1, text
     assert value(text, "printwatch_supply_level_ratio", printer=SIM_PRINTER, kind="toner") == 0.07, text
-    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="toner") == 0.8, text
+    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="toner", colorant="black") == 0.8, text
+    assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="toner", colorant="cyan") == 0.3, text
     assert value(text, "printwatch_supply_level_ratio", printer=MIB_PRINTER, kind="drum") == 0.6, text
     assert value(text, "printwatch_tray_level_ratio", printer=MIB_PRINTER, media="A4") == 0.5, text
     assert value(text, "printwatch_condition", printer=MIB_PRINTER, condition="door_open") == 0, text
+    # The agent's one alert row, an event, in the alert table's own words.
+    assert value(text, "printwatch_alert_active", printer=MIB_PRINTER, index="1", code="poweredUp",
+                 severity="warningBinaryChangeEvent", group="generalPrinter") == 1, text
+    assert value(text, "printwatch_alert_active", printer=SIM_PRINTER) is None, text
     assert SECRET not in text
 
     # /probe without installing: the agent given with its community, and the IPP printer.
@@ -65,6 +76,9 @@ with pwte2e.Test(desktop=False) as t:
     assert SECRET not in text, text
     assert value(text, "printwatch_up", printer="snmp://127.0.0.1:%d" % agent.port) == 1, text
     assert value(text, "printwatch_printer_info", model="SN-40", protocol="snmp") == 1, text
+    # Every supply and the alert rows of a probed printer too, as of an installed one.
+    assert value(text, "printwatch_supply_level_ratio", kind="toner", colorant="cyan") == 0.3, text
+    assert value(text, "printwatch_alert_active", code="poweredUp") == 1, text
     if ipp:
         status, text = get(port, probe_path(ipp.endpoint))
         assert status == 200, (status, text)

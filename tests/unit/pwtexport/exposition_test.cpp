@@ -73,6 +73,12 @@ TEST(MetricSet, WhatAPrinterUpAndOneDownShow) {
     up.supplies = {toner, drum};
     up.jobActive = true;
     up.jobHost = "PC1";
+    AlertSample cover;
+    cover.index = "2";
+    cover.code = "coverOpen";
+    cover.severity = "critical";
+    cover.group = "cover";
+    up.alerts = {cover};
     PrinterSample down;
     down.printer = "Hall";
     down.timedOut = true;
@@ -98,6 +104,9 @@ TEST(MetricSet, WhatAPrinterUpAndOneDownShow) {
                         "state=\"unknown\"} 1\n"),
               std::string::npos);
     EXPECT_NE(text.find("printwatch_job_active{printer=\"Office\",origin_host=\"PC1\"} 1\n"), std::string::npos);
+    EXPECT_NE(text.find("printwatch_alert_active{printer=\"Office\",index=\"2\",code=\"coverOpen\","
+                        "severity=\"critical\",group=\"cover\"} 1\n"),
+              std::string::npos);
     // A printer that did not answer has no status, conditions or levels to tell.
     EXPECT_EQ(text.find("condition{printer=\"Hall\""), std::string::npos);
     EXPECT_EQ(text.find("status_code{printer=\"Hall\""), std::string::npos);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -113,6 +114,34 @@ TEST(SampleFromStatus, SuppliesTrayAndJob) {
     FillSampleFromStatus(d, s);
     EXPECT_FALSE(s.jobActive);
     EXPECT_EQ(s.jobHost, "");
+}
+
+TEST(SampleFromStatus, AlertsInTheLibrarysWordsOrNumbers) {
+    auto record = [](uint32_t index, int code, const char* codeName, int severity, const char* severityName) {
+        KxAlertRecord r = {};
+        r.index = index;
+        r.code = code;
+        r.severity = static_cast<int16_t>(severity);
+        std::strncpy(r.codeName, codeName, sizeof r.codeName - 1);
+        std::strncpy(r.severityName, severityName, sizeof r.severityName - 1);
+        return r;
+    };
+    // Names where the library gave them, numbers where it knew none, empty where the
+    // printer told nothing; a second row under one number is left out.
+    KxAlertRecord unterminated = record(3, 0, "", 0, "");
+    std::memset(unterminated.codeName, 'x', sizeof unterminated.codeName);
+    PrinterSample s;
+    FillSampleAlerts({record(1, 3, "coverOpen", 3, "critical"), record(2, 4711, "", 9, ""),
+                      record(1, 8, "jam", 3, "critical"), unterminated},
+                     s);
+    ASSERT_EQ(s.alerts.size(), 3u);
+    EXPECT_EQ(s.alerts[0].index, "1");
+    EXPECT_EQ(s.alerts[0].code, "coverOpen");
+    EXPECT_EQ(s.alerts[0].severity, "critical");
+    EXPECT_EQ(s.alerts[0].group, "");
+    EXPECT_EQ(s.alerts[1].code, "4711");
+    EXPECT_EQ(s.alerts[1].severity, "9");
+    EXPECT_EQ(s.alerts[2].code, std::string(sizeof unterminated.codeName, 'x'));
 }
 
 }  // namespace
