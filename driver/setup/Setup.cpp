@@ -461,6 +461,21 @@ int Install(Options o) {
     return 0;
 }
 
+// The pin name of the ipps:// endpoint recorded under this value, "" for any other.
+std::string TlsPinOf(const CRegistryKey& endpoints, const char* value) {
+    char text[1400] = "";
+    KxEndpoint ep;
+    if (!endpoints.GetText(value, "", text, sizeof text) || !ParseEndpoint(text, ep)) return std::string();
+    return ep.kind == KxEndpointKind::Ipp && ep.tls ? PinName(ep.host, ep.port) : std::string();
+}
+
+bool PinStillUsed(const CRegistryKey& endpoints, const std::string& pin) {
+    char name[400];
+    for (DWORD i = 0; endpoints.ValueNameAt(i, name, sizeof name); ++i)
+        if (name[0] && TlsPinOf(endpoints, name) == pin) return true;
+    return false;
+}
+
 int Remove(const Options& o) {
     if (o.model.empty() || o.printer.empty()) return Usage();
     char driverName[MAX_PATH] = "";
@@ -487,8 +502,16 @@ int Remove(const Options& o) {
     if (k.Open(HKEY_LOCAL_MACHINE, PWT_KEY_PROFILE, false, KEY_ALL_ACCESS)) k.DeleteValue(o.model.c_str());
     k.Close();
     if (k.Open(HKEY_LOCAL_MACHINE, kEndpointsKey, false, KEY_ALL_ACCESS)) {
+        const std::string pin = TlsPinOf(k, o.printer.c_str());
         k.DeleteValue(o.printer.c_str());
         if (port[0]) k.DeleteValue(port);
+        // The certificate's pin goes with the last printer reached over TLS at its
+        // address: a device put there later is a new first use, not a changed certificate.
+        CTlsPinStore pins;
+        if (!pin.empty() && !PinStillUsed(k, pin) && !pins.Read(pin).empty()) {
+            if (pins.Remove(pin) == ERROR_SUCCESS) std::printf("removed the certificate pin of %s\n", pin.c_str());
+            else std::fprintf(stderr, "pwtsetup: note: the certificate pin of %s could not be removed\n", pin.c_str());
+        }
     }
     DeleteKeyTree(HKEY_LOCAL_MACHINE, driverKey.c_str());
     DeleteKeyTree(HKEY_LOCAL_MACHINE, OrderKeyPath(driverName).c_str());

@@ -94,3 +94,11 @@ with pwte2e.Test() as t:
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready after trust")
     assert rec["toner"] == 64, rec
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+
+    # Removed, the printer's pin goes with it (the plain printer at that address has no
+    # use for it); the other address keeps its own.
+    mon.kill()
+    r = t.remove(MODEL, PRINTER)
+    assert "removed the certificate pin of %s" % ipp.pin_name in r.stdout, r
+    assert t.reg_value(CERTIFICATES, ipp.pin_name) is None
+    assert t.reg_value(CERTIFICATES, "[::1]:%d" % ipp.port) == first
