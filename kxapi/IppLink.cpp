@@ -55,7 +55,8 @@ Command CommandOf(const uint8_t* p, size_t n) {
 std::function<std::unique_ptr<CKxStream>()> HttpStreams(const KxEndpoint& ep, const KxStreams& streams) {
     if (!ep.tls) return streams.tcp;
     const std::function<std::unique_ptr<CKxStream>()> tcp = streams.tcp;
-    return [tcp]() -> std::unique_ptr<CKxStream> { return CreateTlsStream(tcp()); };
+    const KxTlsMode mode = ep.noFirstUse ? KxTlsMode::EnforceNoFirstUse : KxTlsMode::Enforce;
+    return [tcp, mode]() -> std::unique_ptr<CKxStream> { return CreateTlsStream(tcp(), mode); };
 }
 
 class CIppLink : public CPrinterLink {

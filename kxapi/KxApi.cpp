@@ -63,7 +63,12 @@ const char kNoEndpoint[] = "no endpoint is recorded for this name";
 // none, or one that no link can serve, with why.
 int LookupEndpoint(int kind, const char* name, KxEndpoint& ep, const char*& why) {
     why = kNoEndpoint;
-    if (kind == KX_KIND_ENDPOINT) return name && ParseEndpoint(name, ep) ? 0 : KX_ERR_NO_ENDPOINT;
+    if (kind == KX_KIND_ENDPOINT) {
+        if (!name || !ParseEndpoint(name, ep)) return KX_ERR_NO_ENDPOINT;
+        // Whoever names an address only asks it; trusting a certificate is the install's.
+        ep.noFirstUse = true;
+        return 0;
+    }
     if ((kind != KX_KIND_PORT && kind != KX_KIND_PRINTER) || !name || !*name) return KX_ERR_NO_ENDPOINT;
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, KX_ENDPOINTS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)

@@ -36,7 +36,9 @@ typedef int(KXAPI_CALL* PFN_KXSetEnvInfo)(int cls, const char* name, void* buf, 
 
 // Name kinds. Kind 2 names no installed printer: the name is an endpoint text itself
 // (kxapi/KxEndpoint.h), for a caller that reaches a printer it was only told of; a
-// community in it travels in the call and is kept nowhere else.
+// community in it travels in the call and is kept nowhere else. An ipps:// endpoint given
+// so is never trusted on first use: its certificate must chain to the system's roots or be
+// pinned already (by the install of a printer at that address).
 enum { KX_KIND_PORT = 0, KX_KIND_PRINTER = 1, KX_KIND_ENDPOINT = 2 };
 
 // Codes; every failure is negative.

@@ -25,6 +25,7 @@ struct KxEndpoint {
     std::string path;            // ipp: the printer's path, starting with '/'
     bool tls = false;            // ipp: ipps://, IPP over TLS
     std::string community;       // snmp: empty for the library's default; never written anywhere
+    bool noFirstUse = false;     // ipps: nobody installed it; never pinned on first use (not in the text)
 };
 
 enum KxEndpointResult {

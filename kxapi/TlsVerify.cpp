@@ -141,6 +141,11 @@ int CheckPeer(PCCERT_CONTEXT cert, const std::string& host, unsigned short port,
         trace.Write("refused: %s\n", failure);
         return KX_ERR_TLS;
     case KxTrustVerdict::TrustedFirstUse: {
+        if (mode == KxTlsMode::EnforceNoFirstUse) {
+            failure = "the certificate is pinned for no printer at this address: install the printer first";
+            trace.Write("refused: %s\n", failure);
+            return KX_ERR_TLS;
+        }
         const LONG w = store.Write(name, peer.facts.fingerprint);
         if (w != ERROR_SUCCESS) SessionPins().Keep(name, peer.facts.fingerprint);
         peer.pinnedNow = true;

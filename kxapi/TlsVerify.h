@@ -12,6 +12,10 @@
 
 enum class KxTlsMode {
     Enforce,  // the library: decide, pin on first use, refuse the rest
+    // An endpoint nobody installed (given as the name): decided as Enforce, but a
+    // certificate that would be pinned on first use is refused instead, so that a
+    // request from anyone cannot decide what this computer trusts.
+    EnforceNoFirstUse,
     Inspect,  // the setup's trust command: tell what is presented, decide nothing
 };
 

@@ -102,17 +102,11 @@ bool ParseAllowPattern(const std::string& text, AllowPattern& out, std::string& 
 bool CheckProbeTarget(const std::string& target, const std::vector<AllowPattern>& allowed, KxEndpoint& out,
                       std::string& why) {
     if (target.empty()) {
-        why = "no target: /probe?target=ipp://HOST/PATH, snmp://COMMUNITY@HOST:PORT or HOST:PORT";
+        why = "no target: /probe?target=ipp://HOST/PATH, ipps://HOST/PATH, snmp://COMMUNITY@HOST:PORT or HOST:PORT";
         return false;
     }
     if (ParseEndpointText(target.c_str(), out) != KX_ENDPOINT_OK) {
-        why = "the target is not ipp://HOST[:PORT]/PATH, snmp://[COMMUNITY@]HOST[:PORT] or HOST:PORT";
-        return false;
-    }
-    // The library trusts a self-signed certificate on first use and records it for the
-    // address: a request from anyone who reaches the port must not decide that.
-    if (out.tls) {
-        why = "ipps:// printers are watched once installed, where the first connection pins the certificate";
+        why = "the target is not ipp[s]://HOST[:PORT]/PATH, snmp://[COMMUNITY@]HOST[:PORT] or HOST:PORT";
         return false;
     }
     if (allowed.empty()) {

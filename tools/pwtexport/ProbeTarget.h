@@ -24,8 +24,9 @@ bool ParseAllowPattern(const std::string& text, AllowPattern& out, std::string& 
 
 // The endpoint a /probe target names, if every pattern check passes: false with a
 // one-line reason (never holding the community) otherwise. An empty pattern list allows
-// nothing: /probe reaches only the hosts it was told it may reach. ipps:// is refused:
-// the first connection to a printer over TLS pins its certificate.
+// nothing: /probe reaches only the hosts it was told it may reach. An ipps:// target is
+// allowed like the others: the library pins no certificate for an endpoint given as
+// the name.
 bool CheckProbeTarget(const std::string& target, const std::vector<AllowPattern>& allowed, KxEndpoint& out,
                       std::string& why);
 

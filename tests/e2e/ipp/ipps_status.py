@@ -12,6 +12,9 @@ import pwte2e  # noqa: E402
 from ippcase import *  # noqa: E402,F401,F403
 from ippscase import *  # noqa: E402,F401,F403
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "export"))
+from exportlib import get, probe_path, start_exporter, value  # noqa: E402
+
 MODEL = "EVE-1"
 PRINTER = "IPPS Printer"
 KX_ERR_CERT_CHANGED = kx_code("KX_ERR_CERT_CHANGED")
@@ -94,6 +97,20 @@ with pwte2e.Test() as t:
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready after trust")
     assert rec["toner"] == 64, rec
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
+
+    # The exporter's /probe reads the printer through the pin its install made, and pins
+    # nothing for an address nobody installed (the same printer, named localhost).
+    exporter, port = start_exporter(t, "--allow-target", "127.0.0.1", "--allow-target", "localhost")
+    status_code, text = get(port, probe_path(ipp.endpoint))
+    assert status_code == 200 and value(text, "printwatch_up") == 1, text
+    assert value(text, "printwatch_printer_info", protocol="ipps") == 1, text
+    assert value(text, "printwatch_supply_level_ratio", kind="toner") == 0.64, text
+    unpinned = "ipps://localhost:%d/ipp/print" % ipp.port
+    status_code, text = get(port, probe_path(unpinned))
+    assert status_code == 200 and value(text, "printwatch_up") == 0, text
+    assert value(text, "printwatch_connection_failure", cause="tls") == 1, text
+    assert t.reg_value(CERTIFICATES, "localhost:%d" % ipp.port) is None
+    exporter.kill()
 
     # Removed, the printer's pin goes with it (the plain printer at that address has no
     # use for it); the other address keeps its own.

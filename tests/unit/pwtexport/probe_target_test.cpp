@@ -52,7 +52,7 @@ TEST(ProbeTarget, AllowedHostsOnly) {
 
 TEST(ProbeTarget, RefusalsSayWhyWithoutTheCommunity) {
     const auto allowed = Patterns({"10.0.0.0/8"});
-    const char* cases[] = {"", "snmp://s3cretCommunity@192.168.1.1", "ipps://10.0.0.1/ipp/print",
+    const char* cases[] = {"", "snmp://s3cretCommunity@192.168.1.1", "ipps://192.168.1.1/ipp/print",
                            "ftp://10.0.0.1/", "snmp://s3cretCommunity@10.0.0.1:99999", "10.0.0.1"};
     for (const char* target : cases) {
         KxEndpoint ep;
