@@ -198,7 +198,9 @@ def fleet(bench, cpu_meter, model):
             meter = cpu_meter([pid])
             seconds, status, body = _get(url, {"X-Prometheus-Scrape-Timeout-Seconds": "10"})
             cpu = meter.stop()[0]
-            up = sum(1 for line in body.splitlines() if line.startswith("printwatch_up{") and line.endswith(" 1"))
+            # The prefix may hold the printers of other figures too: only the fleet's count.
+            up = sum(1 for line in body.splitlines()
+                     if line.startswith('printwatch_up{printer="Fleet ') and line.endswith(" 1"))
             if status != 200 or up != n:
                 raise pwte2e.Failure("%d printers, %d up in %.2f s" % (n, up, seconds))
             times.append(seconds)
@@ -212,7 +214,8 @@ def fleet(bench, cpu_meter, model):
     add(small, large)
     # The first scrape of the new printers opens their channels; it is timed apart.
     first, _, body = _get("http://127.0.0.1:%d/metrics" % port, {"X-Prometheus-Scrape-Timeout-Seconds": "10"})
-    opened = sum(1 for line in body.splitlines() if line.startswith("printwatch_up{") and line.endswith(" 1"))
+    opened = sum(1 for line in body.splitlines()
+                 if line.startswith('printwatch_up{printer="Fleet ') and line.endswith(" 1"))
     print("    first scrape of %d printers (%d channels opened): %.2f s, %d up" % (large, large - small, first, opened),
           flush=True)
     t_large, cpu_large, mem_large = measure(large, pid, port)
