@@ -119,8 +119,10 @@ std::vector<AlertInfo> ReadIppAlerts(const IppMessage& m) {
         a.code = AlertCodeOfName(code);
         if (const char* known = AlertCodeName(a.code)) a.codeName = known;
         else if (a.code == 0) a.codeName = Keyword(code);  // a word of its own: kept, with no number
-        a.severity = AlertSeverityOfName(KeyValueField(text, "severity"));
-        a.group = AlertGroupOfName(KeyValueField(text, "group"));
+        // The record holds 16 bits of each: a number beyond them is no value of the MIB's.
+        auto small = [](int v) { return v > 0 && v <= 0x7FFF ? v : 0; };
+        a.severity = small(AlertSeverityOfName(KeyValueField(text, "severity")));
+        a.group = small(AlertGroupOfName(KeyValueField(text, "group")));
         int64_t n = 0;
         if (KeyValueNumber(text, "groupindex", n) && n >= -1 && n <= 0x7FFFFFFF) a.groupIndex = static_cast<int>(n);
         a.index = KeyValueNumber(text, "index", n) && n > 0 && n <= 0x7FFFFFFF ? static_cast<uint32_t>(n)

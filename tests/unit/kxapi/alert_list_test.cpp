@@ -50,7 +50,7 @@ TEST(AlertList, IppAlertsKeepTheirWordsAndNumbers) {
         // A word of the printer's own: kept, without a number; a number without a name
         // keeps its number only.
         {"code=fuserOnFire;severity=critical;group=marker;", 0, 3, 10, -1, 5, "fuserOnFire"},
-        {"code=4711;severity=9;group=99;", 4711, 9, 99, -1, 6, ""},
+        {"code=4711;severity=9;group=99999;", 4711, 9, 0, -1, 6, ""},
         // Only a keyword's own characters are kept of an odd word.
         {"code=bad\"word;", 0, 0, 0, -1, 7, "bad"},
     };
