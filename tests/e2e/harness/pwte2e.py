@@ -1464,6 +1464,22 @@ class Test:
             raise Failure("class 103's sizes: %s" % r)
         return out
 
+    def kx_alerts(self, model, printer):
+        """One status poll as kx_supplies, then the printer's alerts (information class
+        104): a list of dicts index, code, severity, group, group_index, code_name,
+        severity_name, group_name."""
+        exe = os.path.join(self.build, "tests", "kxcall.exe")
+        r = self.run(exe, "C:\\KARVO\\%s\\KXAPI.DLL" % model, printer, "supplies", timeout=60)
+        if r.returncode != 0 or "alerts=" not in r.stdout or "alerts=-" in r.stdout:
+            raise Failure("kxcall alerts: %s" % r)
+        out = []
+        for line in r.stdout.splitlines():
+            if line.startswith("alert="):
+                f = line[6:].split(",", 7)
+                out.append({"index": int(f[0]), "code": int(f[1]), "severity": int(f[2]), "group": int(f[3]),
+                            "group_index": int(f[4]), "code_name": f[5], "severity_name": f[6], "group_name": f[7]})
+        return out
+
     def install(self, model, printer, port, simulator=None, endpoint=None, network=False, snmp_port=None,
                 folder=None, local_timer=None, network_timer=None, ini=None, reg=None):
         """pwtsetup install for a printer at the simulator's endpoint; fails unless exit 0.

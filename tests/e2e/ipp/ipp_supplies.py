@@ -66,3 +66,11 @@ with pwte2e.Test() as t:
     assert waste["level"] == 90 and waste["state"] == ALMOST_FULL, waste
     drum = [s for s in supplies if s["kind"] == DRUM][0]
     assert drum["level"] == 75 and drum["state"] == OK and drum["rgb"] == "000000" and drum["flags"] == 0, drum
+
+    # The printer's alert rows as the library hands them out (class 104), in the Printer
+    # MIB's numbers and names.
+    alerts = t.kx_alerts(MODEL, PRINTER)
+    assert [(a["index"], a["code"], a["code_name"], a["severity_name"], a["group"], a["group_index"])
+            for a in alerts] == [(1, 1104, "markerTonerAlmostEmpty", "warning", 11, 4),
+                                 (2, 1107, "markerWasteTonerReceptacleAlmostFull", "warning", 11, 1)], alerts
+    assert all(a["group_name"] == "markerSupplies" and a["severity"] == 4 for a in alerts), alerts

@@ -7,7 +7,9 @@
 //   kxcall DLL PRINTER deviceid     prints "result=N" and "id=TEXT"
 //   kxcall DLL PRINTER supplies     one status, then "result=N" of class 103 and a line
 //                                   "supply=kind,state,flags,level,index,RRGGBB,colorant,name"
-//                                   per record
+//                                   per record, then "result=N" of class 104 and a line
+//                                   "alert=index,code,severity,group,groupIndex,codeName,
+//                                   severityName,groupName" per record
 // Each also prints "failure=TEXT", the library's cause of the last failure ("" after a
 // success). The exit code is 0 whatever the library answered; 2 when the library cannot be used.
 #include <windows.h>
@@ -96,6 +98,15 @@ int main(int argc, char** argv) {
             const KxSupplyRecord& s = records[i];
             std::printf("supply=%u,%u,%u,%d,%u,%06X,%.19s,%.47s\n", s.kind, s.state, s.flags, s.level, s.index,
                         static_cast<unsigned>(s.rgb), s.colorant, s.name);
+        }
+        KxAlertRecord alerts[KX_MAX_ALERTS];
+        size = sizeof alerts;
+        const int a = env(KX_ENV_ALERTS, argv[2], alerts, &size);
+        std::printf("alerts=%d\n", a);
+        for (int i = 0; i < a && i < KX_MAX_ALERTS; ++i) {
+            const KxAlertRecord& r = alerts[i];
+            std::printf("alert=%u,%d,%d,%d,%d,%.47s,%.31s,%.31s\n", r.index, r.code, r.severity, r.group, r.groupIndex,
+                        r.codeName, r.severityName, r.groupName);
         }
     } else if (what == "polls" && argc > 4) {
         std::string results;
