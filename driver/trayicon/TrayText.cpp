@@ -48,8 +48,30 @@ std::string TooltipText(const std::string& printer, const std::string& message, 
     return FitField(line.empty() ? printer : printer + ": " + line, field, isLead);
 }
 
+namespace {
+
+// The message's lines on one line: a message of several lines holds one sentence a line
+// (the supplies that are not fine, most urgent first), which a blank alone would run
+// together.
+std::string Sentences(const std::string& message) {
+    std::string out, line;
+    auto flush = [&]() {
+        const std::string one = OneLine(line);
+        if (!one.empty()) out += (out.empty() ? "" : "; ") + one;
+        line.clear();
+    };
+    for (char c : message) {
+        if (c == '\n') flush();
+        else line += c;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace
+
 std::string TrayMessage(const SDecodedStatus& status, const std::string& runningLow) {
-    std::string line = OneLine(status.message);
+    std::string line = Sentences(status.message);
     if (!status.supplyWarning) return line;
     std::string names;
     for (const SDecodedSupply& s : status.supplies) {

@@ -26,6 +26,6 @@ std::string TooltipText(const std::string& printer, const std::string& message, 
                         const LeadBytePredicate& isLead);
 
 // The message the tooltip and the balloon show for a status, on one line: the status's
-// message, and where only a consumable makes it a warning, that consumable after it
+// message (its lines, one sentence each, joined by "; "), and where only a consumable makes it a warning, that consumable after it
 // (runningLow holds one "%s" for the consumables' names).
 std::string TrayMessage(const SDecodedStatus& status, const std::string& runningLow);

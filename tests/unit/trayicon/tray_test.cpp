@@ -190,7 +190,7 @@ TEST(TrayText, NamesTheSupplyThatIsLowOrEmpty) {
         {2571, EStatusSeverity::Warning, "Consumables are running low", KX_SUPPLY_OK, KX_SUPPLY_LOW,
          "Magenta toner is low"},
         {4241, EStatusSeverity::Error, "Toner is empty", KX_SUPPLY_EMPTY, KX_SUPPLY_LOW,
-         "The cyan toner is empty Magenta toner is low"},
+         "The cyan toner is empty; Magenta toner is low"},  // a sentence a line, kept apart
         {1000, EStatusSeverity::Ok, "Ready", KX_SUPPLY_OK, KX_SUPPLY_LOW, "Ready - Running low: Magenta toner"},
         {1000, EStatusSeverity::Ok, "Ready", KX_SUPPLY_OK, KX_SUPPLY_OK, "Ready"},
     };
