@@ -113,7 +113,9 @@ public:
             if (IsRefusal(err)) return Fail(KX_ERR_REFUSED, kPortRefused);
             return Fail(KX_ERR_CLOSED, "the socket failed");
         }
-        std::vector<uint8_t> buffer(kMaxDatagram);
+        // One buffer for the stream's life: a datagram may be as large as UDP allows.
+        if (m_buffer.empty()) m_buffer.resize(kMaxDatagram);
+        std::vector<uint8_t>& buffer = m_buffer;
         const int got = ::recv(m_socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
         // A closed port comes back as an error on the next receive.
         if (got < 0) {
@@ -126,6 +128,7 @@ public:
 
 private:
     enum { kMaxDatagram = 65536 };
+    std::vector<uint8_t> m_buffer;
 };
 
 }  // namespace

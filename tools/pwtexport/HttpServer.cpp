@@ -53,9 +53,9 @@ bool SendAll(const Shared& sh, SOCKET s, const std::string& data) {
     const DWORD start = ::GetTickCount();
     size_t sent = 0;
     while (sent < data.size()) {
-        const DWORD spent = ::GetTickCount() - start;
-        if (spent >= sh.sendMs || ::WaitForSingleObject(sh.stop, 0) == WAIT_OBJECT_0) return false;
         // Sent at once while the socket takes it; waited for only when its buffer is full.
+        // The stop and the deadline are looked at before each wait, not before each send:
+        // each look is a trip to the Wine server, and most answers take one send.
         const int chunk = static_cast<int>(std::min<size_t>(data.size() - sent, 64 * 1024));
         const int n = ::send(s, data.data() + sent, chunk, 0);
         if (n != SOCKET_ERROR) {
@@ -63,6 +63,8 @@ bool SendAll(const Shared& sh, SOCKET s, const std::string& data) {
             continue;
         }
         if (::WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        const DWORD spent = ::GetTickCount() - start;
+        if (spent >= sh.sendMs || ::WaitForSingleObject(sh.stop, 0) == WAIT_OBJECT_0) return false;
         fd_set w;
         FD_ZERO(&w);
         FD_SET(s, &w);
