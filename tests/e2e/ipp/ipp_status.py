@@ -79,6 +79,20 @@ with pwte2e.Test() as t:
     rec = wait_status(t, PRINTER, lambda r: r["status"] == 1000, "ready again")
     win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=30)
 
+    # Another model starts answering at the address (the device was swapped): the open
+    # window tells it at the next poll, as a window opened now would; the right one back:
+    # ready again.
+    ipp.stop()
+    ipp.model = MODEL + "X"
+    ipp.start()
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Wrong printer model", timeout=40)
+    code, rec = status(t, PRINTER)
+    assert code == 3 and rec["status"] == 40 and rec["connection"] == "wrong-model", rec
+    ipp.stop()
+    ipp.model = MODEL
+    ipp.start()
+    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=40)
+
     # The same printer installed for another model takes the "another model" path.
     t.install("EVE-9", "IPP Other", "IPP9:", endpoint=ipp.endpoint)
     code, rec = status(t, "IPP Other")
