@@ -113,7 +113,7 @@ int CKxApiBase::Initialize() {
 
     Entries api = {};
     FARPROC* slots = reinterpret_cast<FARPROC*>(&api);
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < KX_EXPORT_COUNT; ++i) {
         slots[i] = ::GetProcAddress(m_library, kKxExportNames[i]);
         // A library without every export is not ours to initialise; it stays loaded
         // until the last user goes.

@@ -438,7 +438,7 @@ IppCondition IppConditionOf(int state, const std::vector<IppReasonEntry>& reason
         c.bits = static_cast<uint16_t>(c.bits | f.bits);
         if (row->named && fresh) {
             const std::string& name = reason.text.empty() ? reason.keyword : reason.text;
-            if (c.reason.find(name) == std::string::npos) c.reason += (c.reason.empty() ? "" : ", ") + name;
+            AddReasonName(c.reason, name);
         }
         if (f.rank < best.rank) best = f;
     }

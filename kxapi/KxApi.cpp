@@ -512,9 +512,9 @@ KXAPI_EXPORT int KXAPI_CALL KXCloseChannel(int handle) {
         c->closed = true;
         // An endpoint's records stay only while a channel to it is open: every probed
         // address would otherwise stay in the tables.
-        bool another = false;
+        bool another = !c->endpoint;
         for (const Slot& s : g_slots) another = another || (s.channel && s.channel->recordKey == c->recordKey);
-        if (c->endpoint && !another) {
+        if (!another) {
             g_supplies.erase(c->recordKey);
             g_alerts.erase(c->recordKey);
         }
@@ -563,8 +563,12 @@ KXAPI_EXPORT int KXAPI_CALL KXGetStatus(int handle, void* buf, int* size) {
         if (r < 0) return r;
         {
             CGuard guard(g_lock);
-            g_supplies[c->recordKey] = c->link->Supplies();
-            g_alerts[c->recordKey] = c->link->Alerts();
+            // A channel closed while this poll was on the network keeps nothing: its close
+            // (or the release) has already let go of its records.
+            if (!c->closed) {
+                g_supplies[c->recordKey] = c->link->Supplies();
+                g_alerts[c->recordKey] = c->link->Alerts();
+            }
         }
         if (reply.empty()) return 0;
         c->status = std::move(reply);

@@ -109,20 +109,6 @@ bool TakeFirst(const addrinfo* list, CSocketAddress& out) {
 
 }  // namespace
 
-bool CSocketAddress::SameAs(const sockaddr* other, int otherLength) const {
-    if (!other || otherLength < static_cast<int>(sizeof(sockaddr_in)) || other->sa_family != storage.ss_family)
-        return false;
-    if (storage.ss_family == AF_INET) {
-        const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(&storage);
-        const sockaddr_in* b = reinterpret_cast<const sockaddr_in*>(other);
-        return a->sin_addr.s_addr == b->sin_addr.s_addr && a->sin_port == b->sin_port;
-    }
-    if (otherLength < static_cast<int>(sizeof(sockaddr_in6))) return false;
-    const sockaddr_in6* a = reinterpret_cast<const sockaddr_in6*>(&storage);
-    const sockaddr_in6* b = reinterpret_cast<const sockaddr_in6*>(other);
-    return std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0 && a->sin6_port == b->sin6_port;
-}
-
 void SetNameLookup(KxNameLookup lookup) { g_lookup = lookup ? lookup : ::getaddrinfo; }
 
 void CloseSocket(SOCKET& s) {
@@ -153,7 +139,7 @@ int ResolveAddress(const std::string& host, unsigned short port, const CDeadline
     return r;
 }
 
-bool WaitSocket(SOCKET s, bool write, const CDeadline& d) {
+SocketWait WaitSocket(SOCKET s, bool write, const CDeadline& d) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(s, &set);
@@ -163,7 +149,8 @@ bool WaitSocket(SOCKET s, bool write, const CDeadline& d) {
     const DWORD left = d.Left();
     timeval tv = {static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
     const int r = ::select(0, write ? nullptr : &set, write ? &set : nullptr, &errors, &tv);
-    return r > 0 && FD_ISSET(s, &set);
+    if (r == 0) return kSocketTimedOut;
+    return r > 0 && FD_ISSET(s, &set) ? kSocketReady : kSocketFailed;
 }
 
 SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline& d, int& code) {
@@ -182,8 +169,9 @@ SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline&
     if (::connect(s, addr.Get(), addr.length) != 0) {
         int e = ::WSAGetLastError();
         if (e == WSAEWOULDBLOCK || e == WSAEINPROGRESS) {
-            const bool ready = WaitSocket(s, true, d);
-            if (!ready && d.Left() == 0) {
+            const SocketWait wait = WaitSocket(s, true, d);
+            const bool ready = wait == kSocketReady;
+            if (wait == kSocketTimedOut) {
                 CloseSocket(s);
                 code = KX_ERR_TIMEOUT;
                 return s;
@@ -207,7 +195,8 @@ SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline&
 int SendAll(SOCKET s, const uint8_t* data, size_t size, const CDeadline& d) {
     size_t done = 0;
     while (done < size) {
-        if (!WaitSocket(s, true, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
+        const SocketWait wait = WaitSocket(s, true, d);
+        if (wait != kSocketReady) return wait == kSocketTimedOut ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
         const int n = ::send(s, reinterpret_cast<const char*>(data + done), static_cast<int>(size - done), 0);
         if (n <= 0) {
             if (n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) continue;
@@ -221,7 +210,8 @@ int SendAll(SOCKET s, const uint8_t* data, size_t size, const CDeadline& d) {
 int ReceiveSome(SOCKET s, std::vector<uint8_t>& into, const CDeadline& d) {
     char chunk[4096];
     for (;;) {
-        if (!WaitSocket(s, false, d)) return d.Left() == 0 ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
+        const SocketWait wait = WaitSocket(s, false, d);
+        if (wait != kSocketReady) return wait == kSocketTimedOut ? KX_ERR_TIMEOUT : KX_ERR_CLOSED;
         const int n = ::recv(s, chunk, sizeof chunk, 0);
         if (n == 0) return 0;
         if (n < 0) {

@@ -31,8 +31,6 @@ struct CSocketAddress {
     int length = 0;
     const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
     int Family() const { return storage.ss_family; }
-    // Same family, address and port.
-    bool SameAs(const sockaddr* other, int otherLength) const;
 };
 
 void CloseSocket(SOCKET& s);
@@ -44,8 +42,11 @@ void SetNameLookup(KxNameLookup lookup);
 // resolver cannot hold the caller past the deadline (KX_ERR_TIMEOUT then). A name that
 // does not resolve is KX_ERR_RESOLVE.
 int ResolveAddress(const std::string& host, unsigned short port, const CDeadline& d, CSocketAddress& out);
-// Waits until the socket can be read (or written); false when the time ran out or it failed.
-bool WaitSocket(SOCKET s, bool write, const CDeadline& d);
+// Waits until the socket can be read (or written): kSocketReady, kSocketTimedOut when the
+// wait ran out (select says so; the deadline's coarse clock may still show time left),
+// kSocketFailed when the socket failed.
+enum SocketWait { kSocketFailed = -1, kSocketTimedOut = 0, kSocketReady = 1 };
+SocketWait WaitSocket(SOCKET s, bool write, const CDeadline& d);
 // A connected, non-blocking TCP socket, or INVALID_SOCKET with the code (KX_ERR_REFUSED
 // when the printer refused the connection).
 SOCKET ConnectTcp(const std::string& host, unsigned short port, const CDeadline& d, int& code);

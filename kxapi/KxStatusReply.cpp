@@ -47,6 +47,13 @@ void PutReplyHost(std::vector<uint8_t>& r, const std::string& host) {
     if (n) std::memcpy(&r[kKxReplyHostOffset], host.data(), n);
 }
 
+void AddReasonName(std::string& reason, const std::string& name) {
+    // Whole names compare: "alert 101" is not in "alert 1010".
+    const std::string list = ", " + reason + ", ";
+    if (name.empty() || list.find(", " + name + ", ") != std::string::npos) return;
+    reason += (reason.empty() ? "" : ", ") + name;
+}
+
 std::vector<uint8_t> BuildStatusReply(const KxPrinterState& s) {
     std::vector<uint8_t> r = EmptyStatusReply();
     PutReplyField(r, KXF_PROTOCOL_ERROR, s.protocolError);

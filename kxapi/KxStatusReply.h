@@ -107,3 +107,6 @@ struct KxPrinterState {
 std::string KxModelOfDeviceId(const std::string& deviceId);
 
 std::vector<uint8_t> BuildStatusReply(const KxPrinterState& state);
+
+// Adds a name to a reason's list, ", " between names, unless that very name is there.
+void AddReasonName(std::string& reason, const std::string& name);

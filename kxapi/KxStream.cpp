@@ -19,7 +19,7 @@ public:
     bool Pending() override {
         if (m_socket == INVALID_SOCKET) return false;
         const CDeadline now(0);
-        return WaitSocket(m_socket, false, now);
+        return WaitSocket(m_socket, false, now) == kSocketReady;
     }
     bool IsOpen() const override { return m_socket != INVALID_SOCKET; }
     void Close() override { CloseSocket(m_socket); }
@@ -36,9 +36,8 @@ protected:
         CloseSocket(m_socket);
         return code;
     }
-    int FailOnTime(const CDeadline& d, int code, const char* text) {
-        return d.Left() == 0 ? Fail(KX_ERR_TIMEOUT, kNoAnswer) : Fail(code, text);
-    }
+    // A wait that ran out is told as such; any other failure with its own text.
+    int FailOnTime(int code, const char* text) { return Fail(code, code == KX_ERR_TIMEOUT ? kNoAnswer : text); }
 
     SOCKET m_socket = INVALID_SOCKET;
     const char* m_failure = "";
@@ -65,13 +64,13 @@ public:
     int Send(const uint8_t* data, size_t size, const CDeadline& d) override {
         if (m_socket == INVALID_SOCKET) return Fail(KX_ERR_CLOSED, "the connection was closed");
         const int r = SendAll(m_socket, data, size, d);
-        return r < 0 ? FailOnTime(d, r, "the printer closed the connection") : Succeed(0);
+        return r < 0 ? FailOnTime(r, "the printer closed the connection") : Succeed(0);
     }
 
     int Receive(std::vector<uint8_t>& into, const CDeadline& d) override {
         if (m_socket == INVALID_SOCKET) return Fail(KX_ERR_CLOSED, "the connection was closed");
         const int r = ReceiveSome(m_socket, into, d);
-        return r < 0 ? FailOnTime(d, r, "the connection broke") : Succeed(r);
+        return r < 0 ? FailOnTime(r, "the connection broke") : Succeed(r);
     }
 };
 
@@ -102,8 +101,9 @@ public:
     int Receive(std::vector<uint8_t>& into, const CDeadline& d) override {
         if (m_socket == INVALID_SOCKET) return Fail(KX_ERR_CLOSED, "the connection was closed");
         // Silence leaves a datagram socket as it was: a late answer is told apart by the link.
-        if (!WaitSocket(m_socket, false, d)) {
-            if (d.Left() == 0) {
+        const SocketWait wait = WaitSocket(m_socket, false, d);
+        if (wait != kSocketReady) {
+            if (wait == kSocketTimedOut) {
                 m_failure = kNoAnswer;
                 return KX_ERR_TIMEOUT;
             }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kxapi/AlertList.h"
+
 namespace mib {
 
 namespace {
@@ -224,16 +226,8 @@ int AlertCondition(int64_t code, int64_t group) {
 
 // The alert's name in RFC 3805 for the detail text, where the status has no words for it.
 std::string AlertName(int64_t code) {
-    switch (code) {
-    case 801: return "inputMediaTrayMissing";
-    case 901: return "outputMediaTrayMissing";
-    case 1001: return "markerFuserUnderTemperature";
-    case 1002: return "markerFuserOverTemperature";
-    case 1113: return "markerDeveloperAlmostEmpty";
-    case 1114: return "markerDeveloperEmpty";
-    case 1301: return "mediaPathMediaTrayMissing";
-    default: return "alert " + std::to_string(code);
-    }
+    const char* name = code > 0 && code <= 0x7FFFFFFF ? AlertCodeName(static_cast<int>(code)) : nullptr;
+    return name ? name : "alert " + std::to_string(code);
 }
 
 bool Number(const CMibAnswers& a, const COid& oid, int64_t& out) {
@@ -549,7 +543,7 @@ MibPoll MibPrinterState(const CMibAnswers& a, uint32_t device) {
         if (c == kCondCount) c = severity == 3 ? kCondAttention : kCondAttentionWarning;
         if (c == kCondAttention || c == kCondAttentionWarning) {
             const std::string name = AlertName(code);
-            if (s.reason.find(name) == std::string::npos) s.reason += (s.reason.empty() ? "" : ", ") + name;
+            AddReasonName(s.reason, name);
         }
         add(c);
     }

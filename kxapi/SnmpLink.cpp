@@ -141,10 +141,9 @@ private:
         }
         if (walk.Failed()) trace.Write("the agent's answers make no printer: %s\n", walk.Failure());
         if (r < 0) trace.Write("%s\n", m_why);
-        if (r < 0) {
-            trace.Write("failed with %d after %d requests\n", r, requests);
-            Close();
-        }
+        // The socket stays for the next poll (a failed stream closes its own): an agent
+        // that is off costs no new socket and no new look-up of its name every poll.
+        if (r < 0) trace.Write("failed with %d after %d requests\n", r, requests);
         return r;
     }
 

@@ -22,8 +22,6 @@ const COid& ColorantEntry() {
 
 namespace {
 
-std::string Folded(const std::string& s) { return FoldedWord(s); }
-
 struct Colour {
     const char* name;  // the name kept for the supply
     uint32_t rgb;
@@ -38,9 +36,9 @@ const Colour kColours[] = {
 };
 
 const Colour* ColourNamed(const std::string& name) {
-    const std::string f = Folded(name);
+    const std::string f = FoldedWord(name);
     for (const Colour& c : kColours)
-        if (f == Folded(c.name)) return &c;
+        if (f == FoldedWord(c.name)) return &c;
     return nullptr;
 }
 
@@ -74,7 +72,7 @@ enum { kNameLimit = 47, kColorantLimit = 19 };
 
 // Sets the colorant from a name or a value; names that mean "none" leave it empty.
 void SetColorant(SupplyInfo& s, const std::string& text) {
-    const std::string f = Folded(text);
+    const std::string f = FoldedWord(text);
     if (f.empty() || f == "unknown" || f == "other" || f == "none" || f == "nocolor") return;
     if (const Colour* c = ColourNamed(text)) {
         s.colorant = c->name;
@@ -130,7 +128,7 @@ SupplyKind KindOfName(const std::string& type) {
         {"cleanerunit", SupplyKind::Cleaner}, {"cleaner", SupplyKind::Cleaner},
         {"staples", SupplyKind::Staples},     {"stitchingwire", SupplyKind::Staples},
     };
-    const std::string f = Folded(type);
+    const std::string f = FoldedWord(type);
     for (const auto& t : kTypes)
         if (f == t.folded) return t.kind;
     return SupplyKind::Other;
@@ -219,7 +217,7 @@ void Apply(std::vector<SupplyInfo>& list, const Aim& aim) {
         if (aim.index) {
             if (s.index == aim.index) hit.push_back(&s);
         } else if (!aim.colorant.empty()) {
-            if (Folded(s.colorant) == aim.colorant && KindIn(s.kind, aim.kinds)) hit.push_back(&s);
+            if (FoldedWord(s.colorant) == aim.colorant && KindIn(s.kind, aim.kinds)) hit.push_back(&s);
         } else if (!aim.kinds.empty() && KindIn(s.kind, aim.kinds)) {
             hit.push_back(&s);
         }
@@ -320,7 +318,7 @@ Aim AimOfReason(const std::string& reason, const std::vector<SupplyInfo>& list) 
             std::string name;
             for (size_t k = i; k < i + count; ++k) name += words[k];
             bool named = false;
-            for (const SupplyInfo& s : list) named = named || (!s.colorant.empty() && Folded(s.colorant) == name);
+            for (const SupplyInfo& s : list) named = named || (!s.colorant.empty() && FoldedWord(s.colorant) == name);
             if (!named || !ReasonAim(rest(i, count), aim)) continue;
             aim.colorant = name;
             return aim;
@@ -338,34 +336,33 @@ Aim AimOfReason(const std::string& reason, const std::vector<SupplyInfo>& list) 
 bool AlertAim(int64_t code, Aim& aim) {
     static const struct {
         int code;
-        const char* name;
         SupplyState state;
         SupplyKind kind;
     } kCodes[] = {
-        {9, "subunitMissing", SupplyState::Missing, SupplyKind::Other},
-        {10, "subunitLifeAlmostOver", SupplyState::Low, SupplyKind::Other},
-        {11, "subunitLifeOver", SupplyState::Empty, SupplyKind::Other},
-        {12, "subunitAlmostEmpty", SupplyState::Low, SupplyKind::Other},
-        {13, "subunitEmpty", SupplyState::Empty, SupplyKind::Other},
-        {14, "subunitAlmostFull", SupplyState::AlmostFull, SupplyKind::Other},
-        {15, "subunitFull", SupplyState::Full, SupplyKind::Other},
-        {16, "subunitNearLimit", SupplyState::Low, SupplyKind::Other},
-        {17, "subunitAtLimit", SupplyState::Empty, SupplyKind::Other},
-        {1101, "markerTonerEmpty", SupplyState::Empty, SupplyKind::Toner},
-        {1102, "markerInkEmpty", SupplyState::Empty, SupplyKind::Ink},
-        {1103, "markerPrintRibbonEmpty", SupplyState::Empty, SupplyKind::Ink},
-        {1104, "markerTonerAlmostEmpty", SupplyState::Low, SupplyKind::Toner},
-        {1105, "markerInkAlmostEmpty", SupplyState::Low, SupplyKind::Ink},
-        {1106, "markerPrintRibbonAlmostEmpty", SupplyState::Low, SupplyKind::Ink},
-        {1107, "markerWasteTonerReceptacleAlmostFull", SupplyState::AlmostFull, SupplyKind::Waste},
-        {1108, "markerWasteInkReceptacleAlmostFull", SupplyState::AlmostFull, SupplyKind::Waste},
-        {1109, "markerWasteTonerReceptacleFull", SupplyState::Full, SupplyKind::Waste},
-        {1110, "markerWasteInkReceptacleFull", SupplyState::Full, SupplyKind::Waste},
-        {1111, "markerOpcLifeAlmostOver", SupplyState::Low, SupplyKind::Drum},
-        {1112, "markerOpcLifeOver", SupplyState::Empty, SupplyKind::Drum},
-        {1113, "markerDeveloperAlmostEmpty", SupplyState::Low, SupplyKind::Developer},
-        {1114, "markerDeveloperEmpty", SupplyState::Empty, SupplyKind::Developer},
-        {1115, "markerTonerCartridgeMissing", SupplyState::Missing, SupplyKind::Toner},
+        {9, SupplyState::Missing, SupplyKind::Other},
+        {10, SupplyState::Low, SupplyKind::Other},
+        {11, SupplyState::Empty, SupplyKind::Other},
+        {12, SupplyState::Low, SupplyKind::Other},
+        {13, SupplyState::Empty, SupplyKind::Other},
+        {14, SupplyState::AlmostFull, SupplyKind::Other},
+        {15, SupplyState::Full, SupplyKind::Other},
+        {16, SupplyState::Low, SupplyKind::Other},
+        {17, SupplyState::Empty, SupplyKind::Other},
+        {1101, SupplyState::Empty, SupplyKind::Toner},
+        {1102, SupplyState::Empty, SupplyKind::Ink},
+        {1103, SupplyState::Empty, SupplyKind::Ink},
+        {1104, SupplyState::Low, SupplyKind::Toner},
+        {1105, SupplyState::Low, SupplyKind::Ink},
+        {1106, SupplyState::Low, SupplyKind::Ink},
+        {1107, SupplyState::AlmostFull, SupplyKind::Waste},
+        {1108, SupplyState::AlmostFull, SupplyKind::Waste},
+        {1109, SupplyState::Full, SupplyKind::Waste},
+        {1110, SupplyState::Full, SupplyKind::Waste},
+        {1111, SupplyState::Low, SupplyKind::Drum},
+        {1112, SupplyState::Empty, SupplyKind::Drum},
+        {1113, SupplyState::Low, SupplyKind::Developer},
+        {1114, SupplyState::Empty, SupplyKind::Developer},
+        {1115, SupplyState::Missing, SupplyKind::Toner},
     };
     for (const auto& c : kCodes) {
         if (c.code != code) continue;
@@ -393,27 +390,24 @@ void ApplyAlert(std::vector<SupplyInfo>& list, int64_t group, int64_t groupIndex
     Apply(list, aim);
 }
 
-std::string Field(const std::string& text, const char* key) { return KeyValueField(text, key); }
-bool FieldNumber(const std::string& text, const char* key, int64_t& out) { return KeyValueNumber(text, key, out); }
-
 void ReadPrinterSupply(const IppMessage& m, std::vector<SupplyInfo>& list) {
     const IppAttribute* supply = m.Find("printer-supply");
     const IppAttribute* descriptions = m.Find("printer-supply-description");
     for (size_t i = 0; supply && i < supply->values.size() && list.size() < kMaxSupplies; ++i) {
         const std::string& text = supply->values[i].bytes;
         SupplyInfo s;
-        s.kind = KindOfName(Field(text, "type"));
-        const std::string cls = Folded(Field(text, "class"));
+        s.kind = KindOfName(KeyValueField(text, "type"));
+        const std::string cls = FoldedWord(KeyValueField(text, "class"));
         s.receptacle = cls.empty() ? s.kind == SupplyKind::Waste : cls == "receptaclethatisfilled";
         int64_t index = 0, level = 0, max = 0;
-        s.index = FieldNumber(text, "index", index) && index > 0 && index <= 0xFFFF ? static_cast<int>(index)
+        s.index = KeyValueNumber(text, "index", index) && index > 0 && index <= 0xFFFF ? static_cast<int>(index)
                                                                                       : static_cast<int>(i + 1);
-        const bool haveLevel = FieldNumber(text, "level", level);
-        const bool haveMax = FieldNumber(text, "maxcapacity", max);
+        const bool haveLevel = KeyValueNumber(text, "level", level);
+        const bool haveMax = KeyValueNumber(text, "maxcapacity", max);
         s.level = LevelOf(haveLevel, level, haveMax, max, s.receptacle);
-        SetColorant(s, Field(text, "colorantname"));
+        SetColorant(s, KeyValueField(text, "colorantname"));
         s.name = Printable(descriptions && i < descriptions->values.size() ? descriptions->values[i].bytes
-                                                                           : Field(text, "type"),
+                                                                           : KeyValueField(text, "type"),
                            kNameLimit);
         ColorantFromName(s);
         StateFromLevel(s, haveLevel && level == 0);
@@ -486,10 +480,10 @@ std::vector<SupplyInfo> ReadIppSupplies(const IppMessage& m) {
         for (const IppValue& v : reasons->values) Apply(list, AimOfReason(v.bytes, list));
     if (const IppAttribute* alerts = m.Find("printer-alert"))
         for (const IppValue& v : alerts->values) {
-            const int64_t g = AlertGroupOfName(Field(v.bytes, "group"));
+            const int64_t g = AlertGroupOfName(KeyValueField(v.bytes, "group"));
             int64_t index = 0;
-            if (!FieldNumber(v.bytes, "groupindex", index)) index = 0;
-            ApplyAlert(list, g, index, AlertCodeOfName(Field(v.bytes, "code")));
+            if (!KeyValueNumber(v.bytes, "groupindex", index)) index = 0;
+            ApplyAlert(list, g, index, AlertCodeOfName(KeyValueField(v.bytes, "code")));
         }
     return list;
 }
