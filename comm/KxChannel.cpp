@@ -79,38 +79,40 @@ int CKxChannel::GetDeviceID(char* buf, int* size) { return CKxApiClient::GetDevi
 
 int CKxChannel::GetStatus(void* buf, int* size) { return CKxApiClient::GetStatus(m_handle, buf, size); }
 
-int CKxChannel::GetSupplies(std::vector<KxSupplyRecord>& out) {
-    out.clear();
-    KxSupplyRecord records[KX_MAX_SUPPLIES];
-    int size = static_cast<int>(sizeof records);
-    const int r = GetEnvInfo(KX_ENV_SUPPLIES, Name(), records, &size);
-    if (r <= 0 || size <= 0) return 0;
-    // Only what the library says it wrote, within the buffer, and every text terminated.
-    const int count = std::min(std::min(r, static_cast<int>(KX_MAX_SUPPLIES)), size / static_cast<int>(sizeof(KxSupplyRecord)));
-    for (int i = 0; i < count; ++i) {
-        records[i].colorant[sizeof records[i].colorant - 1] = '\0';
-        records[i].name[sizeof records[i].name - 1] = '\0';
-    }
-    out.assign(records, records + count);
+namespace {
+
+// Every text of a record ends within it, whatever the library wrote.
+void Terminate(KxSupplyRecord& r) {
+    r.colorant[sizeof r.colorant - 1] = '\0';
+    r.name[sizeof r.name - 1] = '\0';
+}
+void Terminate(KxAlertRecord& r) {
+    r.codeName[sizeof r.codeName - 1] = '\0';
+    r.groupName[sizeof r.groupName - 1] = '\0';
+    r.severityName[sizeof r.severityName - 1] = '\0';
+}
+
+// The records of one information class: only what the library says it wrote, within the
+// buffer.
+template <typename Record>
+int ReadRecords(CKxChannel& channel, int cls, int max, std::vector<Record>& out) {
+    out.assign(static_cast<size_t>(max), Record());
+    int size = static_cast<int>(out.size() * sizeof(Record));
+    const int r = channel.GetEnvInfo(cls, channel.Name(), out.data(), &size);
+    const int count = r <= 0 || size <= 0 ? 0 : std::min(std::min(r, max), size / static_cast<int>(sizeof(Record)));
+    out.resize(static_cast<size_t>(count));
+    for (Record& record : out) Terminate(record);
     return count;
 }
 
+}  // namespace
+
+int CKxChannel::GetSupplies(std::vector<KxSupplyRecord>& out) {
+    return ReadRecords(*this, KX_ENV_SUPPLIES, KX_MAX_SUPPLIES, out);
+}
+
 int CKxChannel::GetAlerts(std::vector<KxAlertRecord>& out) {
-    out.clear();
-    std::vector<KxAlertRecord> records(KX_MAX_ALERTS);
-    int size = static_cast<int>(records.size() * sizeof(KxAlertRecord));
-    const int r = GetEnvInfo(KX_ENV_ALERTS, Name(), records.data(), &size);
-    if (r <= 0 || size <= 0) return 0;
-    const int count = std::min(std::min(r, static_cast<int>(KX_MAX_ALERTS)), size / static_cast<int>(sizeof(KxAlertRecord)));
-    for (int i = 0; i < count; ++i) {
-        KxAlertRecord& a = records[static_cast<size_t>(i)];
-        a.codeName[sizeof a.codeName - 1] = '\0';
-        a.groupName[sizeof a.groupName - 1] = '\0';
-        a.severityName[sizeof a.severityName - 1] = '\0';
-    }
-    records.resize(static_cast<size_t>(count));
-    out = std::move(records);
-    return count;
+    return ReadRecords(*this, KX_ENV_ALERTS, KX_MAX_ALERTS, out);
 }
 
 int CKxChannel::SetOption(int option, void* value) { return CKxApiClient::SetOption(m_handle, option, value); }

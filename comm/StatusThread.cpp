@@ -281,7 +281,7 @@ int CStatusThread::GetStatus(CKxChannel* channel) {
     // this address is told at this poll, as a window opened now would tell it.
     if (!ExtensionModelMatches(ReadReplyExtension(reply.data(), static_cast<size_t>(got)), m_printer->model)) {
         trace.Write("ModelID differs at this poll\n");
-        SetStatusBuffer(0, nullptr, 0, OPTION_MODEL_DIFFERS, 0);
+        PostFailure(OPTION_MODEL_DIFFERS, 0);
         return 1;
     }
     std::vector<KxSupplyRecord> supplies;

@@ -311,6 +311,10 @@ BOOL CConsumablesSection::Enable(BOOL flag) {
     for (int id : {IDC_TONER_TEXT, IDC_TONER_LEVEL, IDC_TONER_TEXT2}) EnableItem(id, on && m_tonerShown);
     m_colour.Enable(on);
     for (int id : {IDC_SECOND_LABEL, IDC_SECOND_LEVEL}) EnableItem(id, on && m_secondShown);
+    // A level told as a word follows the section like its bar would.
+    EnableItem(IDC_PAPER_LEVEL_TEXT, on && m_trayShown && m_paperWord);
+    EnableItem(IDC_TONER_LEVEL_TEXT, on && m_tonerShown && m_tonerWord);
+    EnableItem(IDC_SECOND_LEVEL_TEXT, on && m_secondShown && m_secondWord);
     EnableItem(IDC_ORDER_BTN, on && m_orderWanted);
     return previous;
 }

@@ -491,6 +491,22 @@ void AddCases(CHostDialog& d, HMODULE module) {
             }});
     }
 
+    // A word shown while the section was disabled follows the section when it is enabled.
+    d.cases.push_back({"toner_word_follows_enable",
+        [](CHostDialog& h) {
+            h.view.ConsumablesSection().Enable(FALSE);
+            SReply r;
+            r.toner = 0xFE;
+            h.Show(Decode(r));
+            h.view.ConsumablesSection().Enable(FALSE);
+            CHECK(!h.Enabled(IDC_TONER_LEVEL_TEXT));
+            h.view.ConsumablesSection().Enable(TRUE);
+        },
+        [](CHostDialog& h) {
+            CHECK(h.Visible(IDC_TONER_LEVEL_TEXT));
+            CHECK(h.Enabled(IDC_TONER_LEVEL_TEXT));
+        }});
+
     // The status texts of this printer are one line each; these cases give the view longer
     // texts on top of a decoded status.
     static const char kFirst[] = "The paper in the manual feed tray does not match the size the job asks for";
