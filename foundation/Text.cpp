@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -349,4 +350,17 @@ bool CText::LoadFromResource(unsigned id, HMODULE module) {
     CommitBuffer(got > 0 ? -1 : 0);
     if (got <= 0) Release();
     return !IsEmpty();
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+    if (text.empty()) return text;
+    const int wide = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (wide <= 0) return std::string();
+    std::vector<wchar_t> w(static_cast<size_t>(wide));
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
+    return out;
 }

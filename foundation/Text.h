@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstddef>
+#include <string>
 
 class CText {
 public:
@@ -80,3 +81,7 @@ private:
 
     char* m_chars;
 };
+
+// Text of the ANSI code page as UTF-8 (for JSON and the exporter's labels); empty when
+// the code page cannot read it.
+std::string AnsiToUtf8(const std::string& text);

@@ -96,10 +96,6 @@ TrayNoticeKind CTrayNotices::Take(uint32_t now, bool quiet) {
     return kind;
 }
 
-bool CTrayNotices::Waiting() const {
-    return m_due != TRAY_NOTICE_NONE || (m_lost && !m_lossTold && m_lossWanted);
-}
-
 uint32_t CTrayNotices::NextCheckMs(uint32_t now) const {
     uint32_t next = m_due != TRAY_NOTICE_NONE ? kHeldCheckMs : 0;
     if (m_lost && !m_lossTold && m_lossWanted) {

@@ -44,9 +44,6 @@ public:
     // returned is told; the state it tells of is DueState().
     TrayNoticeKind Take(uint32_t now, bool quiet);
     int DueState() const { return m_dueState; }
-    // Whether a balloon waits for the user or for the grace time: Take must be asked
-    // again within NextCheckMs.
-    bool Waiting() const;
     // Whether a balloon is due and waits (for the user, when Take was asked quiet).
     bool HasDue() const { return m_due != TRAY_NOTICE_NONE; }
     uint32_t NextCheckMs(uint32_t now) const;

@@ -13,6 +13,7 @@
 #include "comm/StatusThread.h"
 #include "foundation/CommandLine.h"
 #include "foundation/PrinterInfo.h"
+#include "foundation/Text.h"
 #include "status/DecodedStatusOf.h"
 #include "status/DecodedSupplies.h"
 #include "status/StatusObject.h"
@@ -31,22 +32,9 @@ struct LiveOptions {
 
 // Texts of the language module are in the ANSI code page; JSON wants UTF-8, converted as
 // a whole so that a double-byte character stays one.
-std::string Utf8(const std::string& ansi) {
-    if (ansi.empty()) return ansi;
-    const int wide = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    if (wide <= 0) return std::string();
-    std::wstring w(static_cast<size_t>(wide), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], wide);
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 std::string JsonString(const std::string& ansi) {
     std::string out = "\"";
-    for (unsigned char c : Utf8(ansi)) {
+    for (unsigned char c : AnsiToUtf8(ansi)) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -19,6 +19,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Handles.h"
 #include "foundation/Registry.h"
+#include "foundation/Text.h"
 #include "status/DecodedStatusOf.h"
 #include "status/DecodedSupplies.h"
 #include "status/StatusChannels.h"
@@ -101,6 +102,12 @@ std::map<std::string, std::shared_ptr<PrinterSession>> g_sessions;  // (g_sessio
 
 std::string SessionKey(const ScrapeTarget& t) { return std::to_string(t.kind) + "|" + t.name; }
 
+// Sessions of probed endpoints, apart from those of installed printers (by printer or port).
+bool IsProbeSession(const std::string& key) {
+    static const std::string prefix = std::to_string(KX_KIND_ENDPOINT) + "|";
+    return key.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::shared_ptr<PrinterSession> SessionOf(const ScrapeTarget& t) {
     const std::string key = SessionKey(t);
     CLock lock(g_sessionsLock);
@@ -109,11 +116,11 @@ std::shared_ptr<PrinterSession> SessionOf(const ScrapeTarget& t) {
     slot->lastUsed = ::GetTickCount();
     if (t.kind == KX_KIND_ENDPOINT) {
         size_t probes = 0;
-        for (const auto& kv : g_sessions) probes += kv.first.compare(0, 2, "2|") == 0;
+        for (const auto& kv : g_sessions) probes += IsProbeSession(kv.first);
         while (probes > kMaxProbeSessions) {
             auto oldest = g_sessions.end();
             for (auto it = g_sessions.begin(); it != g_sessions.end(); ++it)
-                if (it->first.compare(0, 2, "2|") == 0 && it->first != key &&
+                if (IsProbeSession(it->first) && it->first != key &&
                     (oldest == g_sessions.end() || ::GetTickCount() - it->second->lastUsed >
                                                        ::GetTickCount() - oldest->second->lastUsed))
                     oldest = it;
@@ -307,7 +314,10 @@ std::shared_ptr<ScrapeTarget> InstalledTarget(const char* printer) {
     cl.ModelFromDriverKey();
     std::string text;
     KxEndpoint ep;
-    if (!ReadEndpointValue(cl.printer, text) && !ReadEndpointValue(cl.port, text)) return nullptr;
+    // The library looks an endpoint up under the name it is given: a printer recorded only
+    // under its port is reached by the port's name.
+    const bool byPrinter = ReadEndpointValue(cl.printer, text);
+    if (!byPrinter && !ReadEndpointValue(cl.port, text)) return nullptr;
     if (!ParseEndpoint(text.c_str(), ep)) return nullptr;
     auto t = std::make_shared<ScrapeTarget>();
     t->info.reset(new CPrinterInfo());
@@ -315,8 +325,8 @@ std::shared_ptr<ScrapeTarget> InstalledTarget(const char* printer) {
     t->label = AnsiToUtf8(cl.printer);
     t->model = cl.model;
     t->protocol = EndpointProtocol(ep);
-    t->kind = KX_KIND_PRINTER;
-    t->name = cl.printer;
+    t->kind = byPrinter ? KX_KIND_PRINTER : KX_KIND_PORT;
+    t->name = byPrinter ? cl.printer : cl.port;
     return t;
 }
 
@@ -334,19 +344,6 @@ std::map<std::string, KnownPrinter> g_known;  // (g_knownLock) by printer name
 }  // namespace
 
 void SetLabelTextModule(HMODULE module) { g_labelTexts = module; }
-
-std::string AnsiToUtf8(const std::string& text) {
-    if (text.empty()) return text;
-    const int wide = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wide <= 0) return std::string();
-    std::vector<wchar_t> w(static_cast<size_t>(wide));
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], n, nullptr, nullptr);
-    return out;
-}
 
 std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets() {
     std::vector<std::shared_ptr<ScrapeTarget>> out;
@@ -379,7 +376,7 @@ std::vector<std::shared_ptr<ScrapeTarget>> InstalledTargets() {
     }
     CLock lock(g_sessionsLock);
     for (auto it = g_sessions.begin(); it != g_sessions.end();) {
-        const bool keep = it->first.compare(0, 2, "1|") != 0 || keys.count(it->first);
+        const bool keep = IsProbeSession(it->first) || keys.count(it->first);
         it = keep ? std::next(it) : g_sessions.erase(it);
     }
     return out;

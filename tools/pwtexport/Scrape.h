@@ -45,5 +45,3 @@ std::vector<PrinterSample> ScrapeTargets(const std::vector<std::shared_ptr<Scrap
 // The texts the labels take paper size names from: the English language module beside
 // the exporter, so that labels stay the same whatever the printer's language.
 void SetLabelTextModule(HMODULE module);
-// The ANSI code page's text as UTF-8, which the exposition wants.
-std::string AnsiToUtf8(const std::string& text);
