@@ -13,7 +13,6 @@ import argparse
 import json
 import os
 import re
-import socket
 import statistics
 import subprocess
 import sys
@@ -163,60 +162,6 @@ def peak_resident_mb(pid):
 
 # --- a relay that notes when each reply of the printer passes ------------------------------
 
-class Relay:
-    """TCP relay between the communication library and the simulator; records the moment
-    every chunk from the simulator is passed on."""
-
-    def __init__(self, target_port):
-        self.target = target_port
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(8)
-        self.port = self.server.getsockname()[1]
-        self.replies = []
-        self.lock = threading.Lock()
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.server.accept()
-            except OSError:
-                return
-            upstream = socket.create_connection(("127.0.0.1", self.target))
-            for s in (client, upstream):
-                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            threading.Thread(target=self._pipe, args=(client, upstream, False), daemon=True).start()
-            threading.Thread(target=self._pipe, args=(upstream, client, True), daemon=True).start()
-
-    def _pipe(self, source, sink, from_printer):
-        try:
-            while True:
-                data = source.recv(65536)
-                if not data:
-                    break
-                if from_printer:
-                    with self.lock:
-                        self.replies.append(time.time())
-                sink.sendall(data)
-        except OSError:
-            pass
-        for s in (source, sink):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def replies_since(self, moment):
-        with self.lock:
-            return [r for r in self.replies if r > moment]
-
-    def last_reply(self):
-        with self.lock:
-            return self.replies[-1] if self.replies else None
-
-
 # --- the bench itself -----------------------------------------------------------------------
 
 class Bench:
@@ -231,7 +176,7 @@ class Bench:
         sim.control(READY[0] + " toner=80")
         endpoint = None
         if relay:
-            relay = Relay(sim.tcp_port)
+            relay = pwte2e.Relay(sim.tcp_port)
             endpoint = "127.0.0.1:%d" % relay.port
         self.t.install(MODEL, name, "BARS1:", simulator=sim, endpoint=endpoint, local_timer=1, ini=ini or {})
         self.sims[name] = (sim, relay or None)
@@ -559,7 +504,7 @@ class Bench:
         self.tray_relays = {}
         for k in range(1, TRAY_COUNTS[-1] + 1):
             name = "Bench Tray %02d" % k
-            relay = Relay(sim.tcp_port)
+            relay = pwte2e.Relay(sim.tcp_port)
             self.t.install(MODEL, name, "BARS1:", endpoint="127.0.0.1:%d" % relay.port, local_timer=1)
             key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget\\P%016d" % (900 + k)
             self.t.reg_set(key, "Name", name)

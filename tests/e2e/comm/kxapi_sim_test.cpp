@@ -398,9 +398,11 @@ TEST(KxApiSim, ALateNetworkAnswerIsNotTakenForTheNextCommand) {
     ASSERT_EQ(sim.Control("fault late"), "ok\n");
     BYTE* data = nullptr;
     int length = 0;
-    SendControlCommand(h, 3, 1, 0x77, 0);
+    ASSERT_EQ(SendControlCommand(h, 3, 1, 0x77, 0), 1);
     EXPECT_EQ(ReadCommandData(h, &data, &length), 0) << "sent, no answer";
-    SendControlCommand(h, 2, 1, 0x55, 0);
+    // The printer got it and holds its answer back: a late answer is on its way.
+    ASSERT_GT(WaitForCommand(sim, "harbor", 3, 0x77, 3000), 0);
+    ASSERT_EQ(SendControlCommand(h, 2, 1, 0x55, 0), 1);
     ASSERT_EQ(ReadCommandData(h, &data, &length), 1);
     EXPECT_EQ(IsCommandReply(data, static_cast<size_t>(length), true, 0x55), 1) << "the late answer was taken";
     ::LocalFree(data);

@@ -103,14 +103,19 @@ with pwte2e.Test(desktop=False) as t:
     time.sleep(1)
     assert threads() <= idle_threads + 2, (idle_threads, threads())
 
-    def cut(s):
-        s.settimeout(10)
+    def cut(s, wait):
+        """Whether the exporter closed the connection within `wait` seconds."""
+        s.settimeout(wait)
         try:
             return s.recv(1) == b""
-        except (ConnectionResetError, OSError):
+        except socket.timeout:
+            return False
+        except OSError:
             return True
 
-    assert all(cut(s) for s in idle)
+    closed_at_once = sum(1 for s in idle if cut(s, 0.01))
+    assert 0 < closed_at_once < len(idle), closed_at_once
+    assert all(cut(s, 10) for s in idle)
     for s in idle:
         s.close()
     assert get(port, "/metrics")[0] == 200

@@ -17,7 +17,9 @@ from exportlib import check_families, get, lint, probe_path, start_exporter, val
 
 SIM_PRINTER = "Office Sim"
 MIB_PRINTER = "Office MIB"
+PORT_PRINTER = "Office Port"
 SECRET = "s3cret-community"
+ENDPOINTS = "HKLM\\software\\KARVO\\KXAPIInfo\\Endpoints"
 
 if shutil.which("prometheus") is None:
     raise SystemExit(77)
@@ -34,6 +36,10 @@ with pwte2e.Test(desktop=False) as t:
                     S + ".9.1.4": ("integer", 120), C + ".4.1.2": ("octet_str", "cyan")})
     agent = t.start_snmpd(objects, community=SECRET)
     t.install("SN-40", MIB_PRINTER, "MIB1:", endpoint="snmp://%s@127.0.0.1:%d" % (SECRET, agent.port))
+    # A printer whose endpoint is recorded under its port only, as an older setup left it.
+    t.install("FS-1", PORT_PRINTER, "BARS2:", simulator=sim)
+    t.reg_delete(ENDPOINTS, PORT_PRINTER)
+    assert t.reg_value(ENDPOINTS, "BARS2:"), "the port's endpoint"
     try:
         ipp = t.start_ipp_printer("IPP-1")
         ipp.supplies(waste=10, toner=35)
@@ -51,6 +57,7 @@ with pwte2e.Test(desktop=False) as t:
     first_metrics = text
     assert value(text, "printwatch_up", printer=SIM_PRINTER) == 1, text
     assert value(text, "printwatch_up", printer=MIB_PRINTER) == 1, text
+    assert value(text, "printwatch_up", printer=PORT_PRINTER) == 1, text
     assert value(text, "printwatch_printer_info", printer=SIM_PRINTER, model="FS-1", protocol="native") == 1, text
     assert value(text, "printwatch_printer_info", printer=MIB_PRINTER, protocol="snmp") == 1, text
     assert value(text, "printwatch_status_code", printer=SIM_PRINTER) == 4235, text
@@ -85,15 +92,15 @@ with pwte2e.Test(desktop=False) as t:
         lint(t, text, "probe-ipp")
         assert value(text, "printwatch_up") == 1, text
         assert value(text, "printwatch_supply_level_ratio", kind="toner") == 0.35, text
-    # An agent that does not answer at all: down, and what the library traces of the
-    # failure does not hold the community it was given.
-    silent = t.free_port("udp")
-    status, text = get(port, probe_path("snmp://%s@127.0.0.1:%d" % (SECRET, silent)))
+    # Nothing listens at the agent's port: down, told as refused, and what the library
+    # traces of the failure does not hold the community it was given.
+    closed = t.free_port("udp")
+    status, text = get(port, probe_path("snmp://%s@127.0.0.1:%d" % (SECRET, closed)))
     assert status == 200 and value(text, "printwatch_up") == 0, text
-    # Nothing listens at the port: the link tells that as refused where the system says so.
-    assert [c for c in ("no_answer", "refused", "no_agent_answer")
-            if value(text, "printwatch_connection_failure", cause=c) == 1], text
-    lint(t, text, "probe-silent")
+    causes = [c for c in ("no_answer", "refused", "no_agent_answer", "timeout")
+              if value(text, "printwatch_connection_failure", cause=c) == 1]
+    assert causes == ["refused"], text
+    lint(t, text, "probe-closed-port")
     # A target the exporter may not reach, and one that is no target: one line each.
     for target, why in [("ipp://10.1.2.3/ipp/print", "not allowed"), ("ftp://127.0.0.1/", "is not"),
                         ("snmp://%s@192.168.0.1" % SECRET, "not allowed")]:

@@ -23,6 +23,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 __all__ = ["Test", "Skip", "Failure", "Window", "Process", "Simulator", "IppPrinter"]
@@ -606,6 +607,78 @@ def printer_mib_objects(description):
 # The agent's own modules that serve nothing of the machine: the overrides and access
 # control. Everything else, the host-resources tables above all, stays off.
 _SNMPD_MODULES = "override,vacm_conf,vacm_context,usmConf,usmUser,snmpEngine,snmp_mib"
+
+
+class Relay:
+    """A TCP relay on a free loopback port in front of a printer's port: every connection is
+    passed on, and the moment each chunk of the printer's answers is handed on is kept
+    (`replies`, Unix time). hold: seconds each such chunk is held back first, in order, for
+    a printer that answers slowly."""
+
+    def __init__(self, target_port, hold=0):
+        self.target = ("127.0.0.1", target_port)
+        self.hold = hold
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(16)
+        self.port = self.server.getsockname()[1]
+        self.replies = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            try:
+                printer = socket.create_connection(self.target, timeout=5)
+            except OSError:
+                client.close()
+                continue
+            printer.settimeout(None)
+            for s in (client, printer):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            threading.Thread(target=self._pipe, args=(client, printer, False), daemon=True).start()
+            threading.Thread(target=self._pipe, args=(printer, client, True), daemon=True).start()
+
+    def _pipe(self, source, sink, from_printer):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if from_printer and self.hold:
+                    time.sleep(self.hold)
+                sink.sendall(data)
+                if from_printer:
+                    with self.lock:
+                        self.replies.append(time.time())
+        except OSError:
+            pass
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def replies_since(self, moment):
+        with self.lock:
+            return [r for r in self.replies if r > moment]
+
+    def last_reply(self):
+        with self.lock:
+            return self.replies[-1] if self.replies else None
+
+    def delivered(self):
+        """How many chunks of answers were handed on so far."""
+        with self.lock:
+            return len(self.replies)
+
+    def close(self):
+        self.server.close()
 
 
 class IppPrinter:

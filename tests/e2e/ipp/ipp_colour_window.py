@@ -107,7 +107,7 @@ with pwte2e.Test(dpi=ARGS.dpi, lang=ARGS.lang) as t:
     become(waste_room=5, alerts=[ALERT % ("markerWasteTonerReceptacleAlmostFull", 1)])
     win.wait_text(IDC_STATUS_MESSAGE, contains=TEXTS["waste"], timeout=60)
     close_order_window()
-    if ARGS.lang == "en":
+    if ARGS.lang != "ja":
         # (The probe reads this Japanese detail back as nothing; its screenshot shows it.)
         assert (TEXTS["waste_line"] % 95) in win.text(IDC_DETAIL), win.text(IDC_DETAIL)
     t.screenshot("colour-waste-nearly-full", win)

@@ -32,6 +32,13 @@ CASES = [
 ]
 
 
+def announced(reason, suffix):
+    """The keyword the printer sends for a reason and its suffix: ippeveprinter cuts its
+    keywords at 31 bytes ("marker-waste-almost-full-warnin"), as a firmware's fixed
+    field would."""
+    return (reason + suffix)[:31]
+
+
 def journal(t):
     return t.read_text(JOURNAL) or ""
 
@@ -99,8 +106,8 @@ with pwte2e.Test() as t:
         open(hold, "w").close()
         job = ipp.submit(doc)
         t.wait_until(lambda: ipp.job_states().get(job) == "processing", timeout=30, what="the job processing")
-        t.wait_until(lambda: reason in (ipp.attribute("printer-state-reasons") or ""), timeout=30,
-                     what="%s announced" % reason)
+        t.wait_until(lambda: announced(reason, "-warning") in (ipp.attribute("printer-state-reasons") or ""),
+                     timeout=30, what="%s-warning announced" % reason)
         # While printing the printer says "<reason>-warning": the condition decides.
         rec = faces(t, win, status, message, severity, tray_state, printing=True)
         if status == 4241:
@@ -112,8 +119,8 @@ with pwte2e.Test() as t:
         os.remove(hold)
         t.wait_until(lambda: ipp.job_states().get(job) == "completed", timeout=30, what="the job done")
         # Once idle it says "<reason>-report": still the same condition, not "Ready".
-        assert "%s-report" % reason in (ipp.attribute("printer-state-reasons") or "") or \
-            reason in (ipp.attribute("printer-state-reasons") or ""), ipp.attribute("printer-state-reasons")
+        t.wait_until(lambda: announced(reason, "-report") in (ipp.attribute("printer-state-reasons") or ""),
+                     timeout=30, what="%s-report once idle" % reason)
         faces(t, win, status, message, severity, tray_state, printing=False)
         if reason in ("cover-open", "marker-waste-full"):
             t.screenshot("ipp-%s-idle" % reason, win)

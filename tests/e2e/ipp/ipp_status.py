@@ -82,16 +82,14 @@ with pwte2e.Test() as t:
     # Another model starts answering at the address (the device was swapped): the open
     # window tells it at the next poll, as a window opened now would; the right one back:
     # ready again.
-    ipp.stop()
-    ipp.model = MODEL + "X"
-    ipp.start()
-    win.wait_text(IDC_STATUS_MESSAGE, equals="Wrong printer model", timeout=40)
-    code, rec = status(t, PRINTER)
-    assert code == 3 and rec["status"] == 40 and rec["connection"] == "wrong-model", rec
-    ipp.stop()
-    ipp.model = MODEL
-    ipp.start()
-    win.wait_text(IDC_STATUS_MESSAGE, equals="Ready", timeout=40)
+    for model, message, number, connection in ((MODEL + "X", "Wrong printer model", 40, "wrong-model"),
+                                               (MODEL, "Ready", 1000, "none")):
+        ipp.stop()
+        ipp.model = model
+        ipp.start()
+        win.wait_text(IDC_STATUS_MESSAGE, equals=message, timeout=40)
+        code, rec = status(t, PRINTER)
+        assert rec["status"] == number and rec["connection"] == connection, rec
 
     # The same printer installed for another model takes the "another model" path.
     t.install("EVE-9", "IPP Other", "IPP9:", endpoint=ipp.endpoint)
@@ -102,28 +100,22 @@ with pwte2e.Test() as t:
     win.close()
     assert mon.wait(timeout=30) == 0
 
-    # A path where the printer has no queue: setup says so and does not send the user to
-    # --model; installed with the model, the tool and the window tell the same cause.
-    wrong = "ipp://127.0.0.1:%d/ipp/nothere" % ipp.port
-    r = t.run("pwtsetup.exe", "install", "--printer", "IPP Wrong Path", "--port", "IPPW:", "--endpoint", wrong,
-              timeout=120)
-    assert r.returncode != 0 and "no print queue at that path" in r.stderr and "--model" not in r.stderr, r
-    t.install(MODEL, "IPP Wrong Path", "IPPW:", endpoint=wrong)
-    code, rec = status(t, "IPP Wrong Path")
-    assert code == 3 and rec["connection"] == "not-found", rec
-    assert rec["message"] == "No print queue at this address", rec
-    mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", "IPP Wrong Path")
-    win = t.probe.find(title_contains="IPP Wrong Path", exe="pwtmon.exe", visible=True, timeout=60)
-    win.wait_text(IDC_STATUS_MESSAGE, equals="No print queue at this address", timeout=30)
-    t.screenshot("ipp-wrong-path", win)
-    win.close()
-    assert mon.wait(timeout=30) == 0
-
-    # A host name that does not resolve: setup and the tool say so.
-    nowhere = "ipp://no-such-printer.invalid:%d/ipp/print" % ipp.port
-    r = t.run("pwtsetup.exe", "install", "--printer", "IPP Nowhere", "--port", "IPPN:", "--endpoint", nowhere,
-              timeout=120)
-    assert r.returncode != 0 and "does not resolve" in r.stderr and "--model" not in r.stderr, r
-    t.install(MODEL, "IPP Nowhere", "IPPN:", endpoint=nowhere)
-    code, rec = status(t, "IPP Nowhere")
-    assert code == 3 and rec["connection"] == "resolve" and rec["message"] == "Printer name not found", rec
+    # A path where the printer has no queue, and a host name that does not resolve: setup
+    # says so and does not send the user to --model; installed with the model, the tool
+    # and the window tell the same cause.
+    for name, port, endpoint, setup_says, connection, message in (
+            ("IPP Wrong Path", "IPPW:", "ipp://127.0.0.1:%d/ipp/nothere" % ipp.port, "no print queue at that path",
+             "not-found", "No print queue at this address"),
+            ("IPP Nowhere", "IPPN:", "ipp://no-such-printer.invalid:%d/ipp/print" % ipp.port, "does not resolve",
+             "resolve", "Printer name not found")):
+        r = t.run("pwtsetup.exe", "install", "--printer", name, "--port", port, "--endpoint", endpoint, timeout=120)
+        assert r.returncode != 0 and setup_says in r.stderr and "--model" not in r.stderr, r
+        t.install(MODEL, name, port, endpoint=endpoint)
+        code, rec = status(t, name)
+        assert code == 3 and rec["connection"] == connection and rec["message"] == message, rec
+        mon = t.start("C:\\KARVO\\%s\\pwtmon.exe" % MODEL, "/P", name)
+        win = t.probe.find(title_contains=name, exe="pwtmon.exe", visible=True, timeout=60)
+        win.wait_text(IDC_STATUS_MESSAGE, equals=message, timeout=30)
+        t.screenshot("ipp-%s" % connection, win)
+        win.close()
+        assert mon.wait(timeout=30) == 0

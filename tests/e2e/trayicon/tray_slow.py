@@ -4,8 +4,6 @@ before its first status. A printer removed meanwhile stops its watcher within th
 way, not after the rest of the setup. The slowness comes from a relay in front of the simulator that
 holds every answer back."""
 import re
-import socket
-import threading
 import time
 
 import pwte2e
@@ -15,63 +13,12 @@ PRINTER = "Tray Slow"
 HOLD = 1.7  # seconds each answer is held back
 
 
-class SlowRelay:
-    """Listens on a free port and relays every connection to the simulator, each chunk of
-    the printer's answers delivered HOLD seconds after it came, in order."""
-
-    def __init__(self, target_port):
-        self.target = ("127.0.0.1", target_port)
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(16)
-        self.port = self.server.getsockname()[1]
-        self.delivered = 0  # answers handed on so far
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.server.accept()
-            except OSError:
-                return
-            try:
-                printer = socket.create_connection(self.target, timeout=5)
-            except OSError:
-                client.close()
-                continue
-            printer.settimeout(None)
-            threading.Thread(target=self._pipe, args=(client, printer, 0), daemon=True).start()
-            threading.Thread(target=self._pipe, args=(printer, client, HOLD), daemon=True).start()
-
-    def _pipe(self, source, sink, hold):
-        try:
-            while True:
-                data = source.recv(65536)
-                if not data:
-                    break
-                if hold:
-                    time.sleep(hold)
-                sink.sendall(data)
-                if hold:
-                    self.delivered += 1
-        except OSError:
-            pass
-        for s in (source, sink):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def close(self):
-        self.server.close()
-
-
 def main():
     with pwte2e.Test(lang="en") as t:
         t.require("pwttray.exe", "pwtmon.exe")
         sim = t.start_simulator(MODEL)
         sim.set(status=1000, toner=80)
-        relay = SlowRelay(sim.tcp_port)
+        relay = pwte2e.Relay(sim.tcp_port, hold=HOLD)
         try:
             t.install(MODEL, PRINTER, "BARS1:", endpoint="127.0.0.1:%d" % relay.port, local_timer=INTERVAL)
             key = "HKCU\\software\\KARVO\\PWT3\\PWTData\\QRLTarget\\P0000000000000907"
@@ -81,9 +28,9 @@ def main():
             started = int(wait_trace(t, r'trace (\d+): watch-start "%s"' % PRINTER, timeout=60).group(1))
             # The device ID has come: the channel list and two opens, each slow, follow
             # before the first status.
-            t.wait_until(lambda: relay.delivered >= 2, timeout=20, what="the device ID's two answers")
+            t.wait_until(lambda: relay.delivered() >= 2, timeout=20, what="the device ID's two answers")
             time.sleep(HOLD / 2)
-            print("stopped after %d answers" % relay.delivered)
+            print("stopped after %d answers" % relay.delivered())
             assert not re.search(r'status "%s" number=1000' % PRINTER, journal(t)), "the setup was not slow"
             mark = len(journal(t))
             r = t.run(PWTTRAY, "/P", PRINTER, "/M", MODEL, "/R", timeout=60)

@@ -54,6 +54,8 @@ with pwte2e.Test() as t:
     win.wait("visible", timeout=10)
     win.wait_text(IDC_STATUS_MESSAGE, contains="6200", timeout=10)
     t.wait_until(lambda: p.count(SOUND) == 1, timeout=10, what="the sound once the user was back")
+    p.wait_polls(2)
+    assert p.count(SOUND) == 1, "the held sound played more than once"
     t.screenshot("shown_after_quiet", win)
     assert proc.running()
 

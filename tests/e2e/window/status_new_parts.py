@@ -1,7 +1,8 @@
 """The statuses added for printers of other protocols, and the cover and toner, in the
-status window of each language on a 144 DPI screen: each says its own message and
-highlights its part of the printer picture (the generator's 150 % render). Screenshots of
-every status go to the artifacts, for a person to look at."""
+status window of each language on a 144 DPI screen: each says its own message and shows
+the printer picture at the generator's 150 % render. Screenshots of
+every status go to the artifacts, for a person to look at; which part is highlighted is
+checked pixel by pixel in the view's own test (viewhost)."""
 
 import argparse
 import os
@@ -23,7 +24,7 @@ STATUSES = {
     2580: ("Waste toner box nearly full", "Resttonerbehälter fast voll", "廃トナーボックスがまもなく満杯です"),
     4251: ("Drum unit at end of life", "Trommeleinheit verbraucht", "ドラム ユニットの寿命です"),
     4241: ("Toner is empty", "Toner ist leer", "トナーがなくなりました"),
-    4235: ("Top cover is open", None, None),
+    4235: ("Top cover is open", "Obere Abdeckung ist offen", "上カバーが開いています"),
 }
 INDEX = {"en": 0, "de": 1, "ja": 2}[LANG]
 
@@ -38,10 +39,7 @@ with pwte2e.Test(lang=LANG, dpi=144) as t:
     ready = win.text(IDC_STATUS_MESSAGE)
     for status, texts in STATUSES.items():
         sim.control("set status=%d" % status)
-        if texts[INDEX]:
-            win.wait_text(IDC_STATUS_MESSAGE, equals=texts[INDEX], timeout=40)
-        else:
-            win.wait_text(IDC_STATUS_MESSAGE, differs=ready, timeout=40)
+        win.wait_text(IDC_STATUS_MESSAGE, equals=texts[INDEX], timeout=40)
         # The picture grows with the screen: the 150 % render of printer and part.
         _, _, w, h = win.client(IDC_PRINTER_PICTURE)
         assert (w, h) == (113, 90), (status, w, h)

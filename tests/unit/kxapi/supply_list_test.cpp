@@ -187,7 +187,10 @@ TEST(SupplyList, ReasonsAndAlertsNameTheirSupply) {
     // printer's has one toner to mean.
     Ipp colour = ColourLaser();
     colour.Texts(IPP_TAG_KEYWORD, "printer-state-reasons", {"toner-low-warning", "opc-near-eol-report"});
-    for (const SupplyInfo& s : colour.Supplies())
+    const std::vector<SupplyInfo> colourList = colour.Supplies();
+    ASSERT_EQ(colourList.size(), ColourLaser().Supplies().size());
+    ASSERT_TRUE(ByKind(colourList, SupplyKind::Drum));
+    for (const SupplyInfo& s : colourList)
         EXPECT_EQ(s.state, s.kind == SupplyKind::Drum ? SupplyState::Low : SupplyState::Ok) << s.name;
     Ipp mono;
     mono.Texts(kOctets, "printer-supply", {"type=toner;maxcapacity=100;level=4;colorantname=black;"});
@@ -311,6 +314,9 @@ TEST(SupplyList, MibAlertsByTheSupplysIndex) {
         {11, 7, 10, SupplyKind::Fuser, "", SupplyState::Low},
         {10, 1, 1109, SupplyKind::Waste, "", SupplyState::Full},  // the marker's alert: the one waste box
     };
+    // Every supply of the fixture is read whatever the alert: a check per supply needs them all.
+    const size_t all = ReadMibSupplies(ColourMib(), 1).size();
+    ASSERT_GE(all, 6u);
     for (const Case& c : cases) {
         CMibAnswers a = ColourMib();
         a[O(kAlr + "2.1.1")] = Int(3);
@@ -318,17 +324,23 @@ TEST(SupplyList, MibAlertsByTheSupplysIndex) {
         a[O(kAlr + "5.1.1")] = Int(c.groupIndex);
         a[O(kAlr + "7.1.1")] = Int(c.code);
         const std::vector<SupplyInfo> list = ReadMibSupplies(a, 1);
+        ASSERT_EQ(list.size(), all) << c.code;
+        int meantCount = 0;
         for (const SupplyInfo& s : list) {
             const bool meant = s.kind == c.kind && s.colorant == c.colorant;
+            meantCount += meant;
             EXPECT_EQ(s.state, meant ? c.state : SupplyState::Ok) << c.code << " " << s.name;
         }
+        EXPECT_EQ(meantCount, 1) << c.code;
     }
     // A marker's toner alert of a colour printer names no toner.
     CMibAnswers a = ColourMib();
     a[O(kAlr + "4.1.1")] = Int(10);
     a[O(kAlr + "5.1.1")] = Int(1);
     a[O(kAlr + "7.1.1")] = Int(1104);
-    for (const SupplyInfo& s : ReadMibSupplies(a, 1)) EXPECT_EQ(s.state, SupplyState::Ok) << s.name;
+    const std::vector<SupplyInfo> marker = ReadMibSupplies(a, 1);
+    ASSERT_EQ(marker.size(), all);
+    for (const SupplyInfo& s : marker) EXPECT_EQ(s.state, SupplyState::Ok) << s.name;
 }
 
 TEST(SupplyList, ColoursAndUrgency) {
