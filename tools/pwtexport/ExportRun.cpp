@@ -39,10 +39,13 @@ DWORD ScrapeBudget(const HttpRequest& request) {
 
 std::string CollectInstalled(DWORD budgetMs, HANDLE cancel) {
     const DWORD start = ::GetTickCount();
+    // Reading what the spooler says of the printers is part of the scrape's time.
+    const std::vector<std::shared_ptr<ScrapeTarget>> targets = InstalledTargets();
+    const DWORD spent = ::GetTickCount() - start;
     ScrapeLimits limits;
-    limits.budgetMs = budgetMs;
+    limits.budgetMs = spent < budgetMs ? budgetMs - spent : 0;
     limits.cancel = cancel;
-    const std::vector<PrinterSample> samples = ScrapeTargets(InstalledTargets(), limits);
+    const std::vector<PrinterSample> samples = ScrapeTargets(targets, limits);
     ExporterFigures figures;
     {
         CLock lock(g_figuresLock);
